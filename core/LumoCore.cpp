@@ -1,0 +1,15 @@
+// Start-up and shut-down of LumoCore: explicit routines run when the library is loaded and
+// unloaded, in a fixed order, instead of work in static constructors. What they touch must be
+// constant-initialized (pointers, plain data) or function-local, since they may run before the
+// library's dynamic initializers.
+
+namespace lumo::detail {
+
+namespace {
+__attribute__((constructor)) void lumoCoreLoad() {
+}
+
+__attribute__((destructor)) void lumoCoreUnload() {}
+}  // namespace
+
+}  // namespace lumo::detail

@@ -1,0 +1,105 @@
+#pragma once
+// The component run-time: owned components, free notification, class references and
+// the by-name class registry.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/Export.h"
+
+namespace lumo {
+
+class TComponent;
+
+enum class TOperation : std::uint8_t { opInsert, opRemove };
+
+// A class reference: the name a class registers under, its parent and its virtual constructor.
+struct LUMO_CORE_API TMetaClass {
+  std::string_view name;
+  const TMetaClass* parent;
+  TComponent* (*create)(TComponent* owner);  // nullptr: abstract, cannot be made
+
+  // True for this class and every descendant of it.
+  bool InheritsFrom(const TMetaClass& other) const noexcept;
+  // Runs the virtual constructor; raises EAbstractError for an abstract class.
+  TComponent* Create(TComponent* owner) const;
+};
+
+class LUMO_CORE_API TComponent {
+public:
+  static const TMetaClass Meta;
+
+  explicit TComponent(TComponent* owner);
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  virtual ~TComponent();
+
+  virtual const TMetaClass& ClassType() const { return Meta; }
+  std::string_view ClassName() const { return ClassType().name; }
+  bool InheritsFrom(const TMetaClass& c) const { return ClassType().InheritsFrom(c); }
+
+  TComponent* Owner() const noexcept { return owner_; }
+  const std::string& Name() const;
+  void SetName(const std::string& name);
+
+  int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
+  TComponent* Components(int index) const;  // EListError when out of range
+  void InsertComponent(TComponent* c);      // takes ownership; leaves a former owner
+  void RemoveComponent(TComponent* c);      // gives up ownership without destroying
+  void DestroyComponents();
+
+  // Asks for a opRemove Notification when `c` is destroyed (and tells `c` likewise).
+  void FreeNotification(TComponent* c);
+  void RemoveFreeNotification(TComponent* c);
+  virtual void Notification(TComponent* component, TOperation operation);
+
+  // Design-time state: set by a host that edits components rather than running them.
+  bool Designing() const noexcept { return state_ & kDesigning; }
+  void SetDesigning(bool on) noexcept;
+  bool Destroying() const noexcept { return state_ & kDestroying; }
+
+private:
+  enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
+  struct Extra;  // name and free-notification links; allocated only when used
+  Extra& extra();
+  void unlinkNotifier(TComponent* c) noexcept;
+
+  TComponent* owner_ = nullptr;
+  std::vector<TComponent*> components_;
+  std::unique_ptr<Extra> extra_;
+  std::uint8_t state_ = 0;
+};
+
+// Component classes other than schema classes declare their class reference with these.
+#define LUMO_COMPONENT(Class, Base)                                            \
+public:                                                                        \
+  static const ::lumo::TMetaClass Meta;                                        \
+  const ::lumo::TMetaClass& ClassType() const override { return Meta; }
+
+#define LUMO_COMPONENT_IMPL(Class, Base)                                       \
+  const ::lumo::TMetaClass Class::Meta{                                        \
+      #Class, &Base::Meta,                                                     \
+      [](::lumo::TComponent* o) -> ::lumo::TComponent* { return new Class(o); }};
+
+#define LUMO_ABSTRACT_COMPONENT_IMPL(Class, Base)                              \
+  const ::lumo::TMetaClass Class::Meta{#Class, &Base::Meta, nullptr};
+
+// The by-name class registry. Look-up ignores ASCII case; registering the same class twice
+// does nothing; another class under a registered name raises Exception.
+LUMO_CORE_API void RegisterClass(const TMetaClass& c);
+LUMO_CORE_API void UnRegisterClass(const TMetaClass& c);
+LUMO_CORE_API const TMetaClass* GetClass(std::string_view name) noexcept;  // nullptr when unknown
+LUMO_CORE_API const TMetaClass& FindClass(std::string_view name);         // EClassNotFound when unknown
+LUMO_CORE_API std::vector<const TMetaClass*> RegisteredClasses();         // in registration order
+
+// Object of `c` made with the virtual constructor, checked to be a `T`.
+template <class T>
+T* CreateAs(const TMetaClass& c, TComponent* owner) {
+  if (!c.InheritsFrom(T::Meta)) throw EInvalidCast("Invalid class typecast");
+  return static_cast<T*>(c.Create(owner));
+}
+
+}  // namespace lumo

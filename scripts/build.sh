@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds everything in build/, then runs the example call.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja
+cmake --build build -j "$(nproc)"
+if [ -x build/examples/get_item ]; then
+  unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+  build/examples/get_item "$@"
+fi
