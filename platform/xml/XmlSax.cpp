@@ -1,0 +1,327 @@
+#include "platform/xml/XmlSax.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace lumo::xml {
+
+EXmlError::~EXmlError() = default;
+SaxHandler::~SaxHandler() = default;
+
+void Startup() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string_view sv(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+}  // namespace
+
+struct SaxReader::Impl {
+  SaxHandler& handler;
+  const SaxLimits& limits;
+  const std::atomic<bool>* abort;
+  xmlParserCtxtPtr ctxt = nullptr;
+  std::size_t depth = 0;
+  std::size_t textRun = 0;
+  bool aborted = false;
+  bool stopped = false;
+  std::string refusal;     // why the reader ended the read itself
+  int refusalLine = 0;
+  std::string firstError;  // the parser's first error
+  int firstErrorLine = 0;
+  std::exception_ptr thrown;
+  std::vector<SaxNamespace> namespaces;
+  std::vector<SaxAttribute> attributes;
+  std::vector<std::string> decoded;  // attribute values that held '&'
+
+  Impl(SaxHandler& h, const SaxLimits& l, const std::atomic<bool>* a)
+      : handler(h), limits(l), abort(a) {}
+
+  int line() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
+  void halt() {
+    stopped = true;
+    if (ctxt) xmlStopParser(ctxt);
+  }
+  void refuse(std::string why) {
+    if (refusal.empty() && !thrown) {
+      refusal = std::move(why);
+      refusalLine = line();
+    }
+    halt();
+  }
+  void fail(std::exception_ptr e) {
+    if (!thrown && refusal.empty()) thrown = e;
+    halt();
+  }
+  bool abortSet() const { return abort && abort->load(std::memory_order_relaxed); }
+  bool nameTooLong(std::string_view n) const { return n.size() > limits.maxNameLength; }
+
+  static Impl& of(void* ctx) { return *static_cast<Impl*>(ctx); }
+
+  // Handler calls run inside libxml2's C frames: nothing may propagate through them.
+  template <class F>
+  void guarded(F&& f) {
+    if (stopped) return;
+    try {
+      f();
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  }
+
+  static void onStartDocument(void* ctx) {
+    Impl& self = of(ctx);
+    self.guarded([&] { self.handler.StartDocument(); });
+  }
+  static void onEndDocument(void* ctx) {
+    Impl& self = of(ctx);
+    self.guarded([&] { self.handler.EndDocument(); });
+  }
+
+  static void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                             const xmlChar* uri, int nbNamespaces, const xmlChar** nss,
+                             int nbAttributes, int /*nbDefaulted*/, const xmlChar** attrs) {
+    Impl& self = of(ctx);
+    if (self.stopped) return;
+    if (self.abortSet()) {
+      self.aborted = true;
+      self.halt();
+      return;
+    }
+    if (++self.depth > self.limits.maxDepth) {
+      self.refuse("Elements nested deeper than " + std::to_string(self.limits.maxDepth) +
+                  " levels");
+      return;
+    }
+    self.textRun = 0;
+    std::string_view local = sv(localname), pfx = sv(prefix);
+    if (self.nameTooLong(local) || self.nameTooLong(pfx)) {
+      self.refuse("Name too long");
+      return;
+    }
+    self.namespaces.clear();
+    for (int i = 0; i < nbNamespaces; ++i)
+      self.namespaces.push_back({sv(nss[2 * i]), sv(nss[2 * i + 1])});
+    self.attributes.clear();
+    if (self.decoded.size() < static_cast<std::size_t>(nbAttributes))
+      self.decoded.resize(static_cast<std::size_t>(nbAttributes));
+    for (int i = 0; i < nbAttributes; ++i) {
+      const xmlChar** a = attrs + 5 * i;
+      std::string_view value(reinterpret_cast<const char*>(a[3]),
+                             static_cast<std::size_t>(a[4] - a[3]));
+      // Without entity substitution libxml2 hands every '&' of a value over as "&#38;"
+      // (other references are replaced or refused); undo that.
+      if (value.find('&') != std::string_view::npos) {
+        std::string& d = self.decoded[static_cast<std::size_t>(i)];
+        d.clear();
+        for (std::size_t k = 0; k < value.size();) {
+          if (value.compare(k, 5, "&#38;") == 0) {
+            d += '&';
+            k += 5;
+          } else {
+            d += value[k++];
+          }
+        }
+        value = d;
+      }
+      SaxAttribute at{sv(a[0]), sv(a[1]), sv(a[2]), value};
+      if (self.nameTooLong(at.localName) || self.nameTooLong(at.prefix)) {
+        self.refuse("Name too long");
+        return;
+      }
+      if (value.size() > self.limits.maxAttributeLength) {
+        self.refuse("Attribute value too long");
+        return;
+      }
+      self.attributes.push_back(at);
+    }
+    self.guarded([&] {
+      self.handler.StartElement(local, pfx, sv(uri), self.namespaces, self.attributes);
+    });
+  }
+
+  static void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
+                           const xmlChar* uri) {
+    Impl& self = of(ctx);
+    if (self.depth) --self.depth;
+    self.textRun = 0;
+    self.guarded([&] { self.handler.EndElement(sv(localname), sv(prefix), sv(uri)); });
+  }
+
+  bool textAllowed(int len) {
+    textRun += static_cast<std::size_t>(len);
+    if (textRun > limits.maxTextLength) {
+      refuse("Text too long");
+      return false;
+    }
+    return true;
+  }
+
+  static void onCharacters(void* ctx, const xmlChar* ch, int len) {
+    Impl& self = of(ctx);
+    if (self.stopped || !self.textAllowed(len)) return;
+    std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    self.guarded([&] { self.handler.Characters(text); });
+  }
+
+  static void onWhitespace(void* ctx, const xmlChar* ch, int len) {
+    Impl& self = of(ctx);
+    if (self.stopped || !self.textAllowed(len)) return;
+    std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    self.guarded([&] { self.handler.IgnorableWhitespace(text); });
+  }
+
+  static void onPI(void* ctx, const xmlChar* target, const xmlChar* data) {
+    Impl& self = of(ctx);
+    self.guarded([&] { self.handler.ProcessingInstruction(sv(target), sv(data)); });
+  }
+
+  // Replies and notifications never carry a DTD; refusing it keeps every entity out.
+  static void onDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    of(ctx).refuse("DOCTYPE is not allowed");
+  }
+  static void onEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                           xmlChar*) {
+    of(ctx).refuse("Entity declarations are not allowed");
+  }
+  static xmlEntityPtr onGetEntity(void*, const xmlChar*) { return nullptr; }
+  static xmlParserInputPtr onResolveEntity(void* ctx, const xmlChar*, const xmlChar*) {
+    of(ctx).refuse("External entities are not allowed");
+    return nullptr;
+  }
+
+  static void onError(void* ctx, xmlErrorPtr err) {
+    if (!err || err->level < XML_ERR_ERROR) return;
+    Impl& self = of(ctx);
+    if (self.firstError.empty()) {
+      self.firstError = err->message ? err->message : "XML error";
+      while (!self.firstError.empty() &&
+             (self.firstError.back() == '\n' || self.firstError.back() == ' '))
+        self.firstError.pop_back();
+      self.firstErrorLine = err->line;
+    }
+  }
+
+  static xmlSAXHandler handlers() {
+    xmlSAXHandler h;
+    std::memset(&h, 0, sizeof h);
+    h.initialized = XML_SAX2_MAGIC;
+    h.startDocument = onStartDocument;
+    h.endDocument = onEndDocument;
+    h.startElementNs = onStartElement;
+    h.endElementNs = onEndElement;
+    h.characters = onCharacters;
+    h.cdataBlock = onCharacters;
+    h.ignorableWhitespace = onWhitespace;
+    h.processingInstruction = onPI;
+    h.internalSubset = onDoctype;
+    h.externalSubset = onDoctype;
+    h.entityDecl = onEntityDecl;
+    h.getEntity = onGetEntity;
+    h.getParameterEntity = onGetEntity;
+    h.resolveEntity = onResolveEntity;
+    h.serror = onError;
+    return h;
+  }
+
+  int options(bool ignoreEncoding) const {
+    // HUGE lifts libxml2's own depth and size caps; ours above apply instead.
+    int o = XML_PARSE_NONET | XML_PARSE_HUGE;
+    if (ignoreEncoding) o |= XML_PARSE_IGNORE_ENC;
+    return o;
+  }
+
+  SaxResult finish() {
+    bool wellFormed = ctxt->wellFormed && ctxt->nsWellFormed;
+    xmlFreeParserCtxt(ctxt);
+    ctxt = nullptr;
+    if (thrown) std::rethrow_exception(thrown);
+    if (!refusal.empty()) throw EXmlError(refusal, refusalLine);
+    if (aborted) return SaxResult::Aborted;
+    if (!wellFormed || stopped)
+      throw EXmlError(firstError.empty() ? "XML document is not well-formed" : firstError,
+                      firstErrorLine);
+    return SaxResult::Completed;
+  }
+
+  ~Impl() {
+    if (ctxt) xmlFreeParserCtxt(ctxt);
+  }
+};
+
+SaxReader::SaxReader(SaxHandler& handler) : handler_(handler) {}
+SaxReader::~SaxReader() = default;
+
+SaxResult SaxReader::Parse(std::string_view bytes) {
+  Startup();
+  if (abort_ && abort_->load()) return SaxResult::Aborted;
+  if (bytes.empty()) throw EXmlError("Document is empty", 0);
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    TMemoryStream big;
+    big.Assign(bytes);
+    return Parse(big);
+  }
+  Impl impl(handler_, limits_, abort_);
+  impl.ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
+  xmlSAXHandler h = Impl::handlers();
+  std::memcpy(impl.ctxt->sax, &h, sizeof h);
+  impl.ctxt->userData = &impl;
+  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding_));
+  xmlParseDocument(impl.ctxt);
+  return impl.finish();
+}
+
+SaxResult SaxReader::Parse(TStream& stream) {
+  Startup();
+  if (abort_ && abort_->load()) return SaxResult::Aborted;
+  // An in-memory buffer is read in place.
+  if (auto* mem = dynamic_cast<TMemoryStream*>(&stream)) {
+    std::int64_t pos = mem->Position();
+    std::string_view rest = mem->View().substr(static_cast<std::size_t>(pos));
+    if (rest.size() <= static_cast<std::size_t>(INT_MAX)) {
+      mem->Seek(0, TSeekOrigin::soEnd);
+      return Parse(rest);
+    }
+  }
+  std::vector<char> buf(kChunk);
+  std::size_t n = stream.Read(buf.data(), buf.size());
+  if (n == 0) throw EXmlError("Document is empty", 0);
+  Impl impl(handler_, limits_, abort_);
+  xmlSAXHandler h = Impl::handlers();
+  // The first bytes decide the encoding.
+  int head = static_cast<int>(n < 4 ? n : 4);
+  impl.ctxt = xmlCreatePushParserCtxt(&h, &impl, buf.data(), head, nullptr);
+  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
+  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding_));
+  if (n > static_cast<std::size_t>(head))
+    xmlParseChunk(impl.ctxt, buf.data() + head, static_cast<int>(n) - head, 0);
+  while (!impl.stopped && impl.ctxt->instate != XML_PARSER_EOF) {
+    n = stream.Read(buf.data(), buf.size());
+    if (n == 0) break;
+    if (impl.abortSet()) {
+      impl.aborted = true;
+      impl.halt();
+      break;
+    }
+    xmlParseChunk(impl.ctxt, buf.data(), static_cast<int>(n), 0);
+  }
+  if (!impl.stopped) xmlParseChunk(impl.ctxt, nullptr, 0, 1);
+  return impl.finish();
+}
+
+}  // namespace lumo::xml

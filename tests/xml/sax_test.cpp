@@ -1,0 +1,310 @@
+// The hardened reader: what it reports, the encodings it reads, and what it refuses.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/xml/XmlSax.h"
+
+using namespace lumo;
+using namespace lumo::xml;
+
+namespace {
+
+// Records events as one line each.
+class Recorder : public SaxHandler {
+public:
+  std::vector<std::string> events;
+  std::string text;
+  std::atomic<bool>* abortAt = nullptr;
+  int abortAfter = -1;
+  int starts = 0;
+
+  void StartElement(std::string_view local, std::string_view prefix, std::string_view uri,
+                    std::span<const SaxNamespace> nss,
+                    std::span<const SaxAttribute> attrs) override {
+    flushText();
+    std::string e = "<" + std::string(local) + " p=" + std::string(prefix) + " u=" +
+                    std::string(uri);
+    for (auto& n : nss) e += " ns:" + std::string(n.prefix) + "=" + std::string(n.uri);
+    for (auto& a : attrs)
+      e += " @" + std::string(a.prefix) + (a.prefix.empty() ? "" : ":") +
+           std::string(a.localName) + "{" + std::string(a.uri) + "}=" + std::string(a.value);
+    events.push_back(e);
+    if (abortAt && ++starts == abortAfter) abortAt->store(true);
+  }
+  void EndElement(std::string_view local, std::string_view, std::string_view) override {
+    flushText();
+    events.push_back("</" + std::string(local));
+  }
+  void Characters(std::string_view t) override { text += t; }
+  void ProcessingInstruction(std::string_view target, std::string_view data) override {
+    events.push_back("?" + std::string(target) + " " + std::string(data));
+  }
+  void flushText() {
+    if (!text.empty()) events.push_back("'" + text + "'");
+    text.clear();
+  }
+};
+
+std::string utf16le(std::string_view ascii, bool bom) {
+  std::string out = bom ? "\xFF\xFE" : "";
+  for (char c : ascii) out += c, out += '\0';
+  return out;
+}
+std::string utf16be(std::string_view ascii) {
+  std::string out = "\xFE\xFF";
+  for (char c : ascii) out += '\0', out += c;
+  return out;
+}
+
+// A stream that hands out a few bytes per read, so documents arrive in many chunks.
+class DripStream : public TStream {
+public:
+  explicit DripStream(std::string data) : data_(std::move(data)) {}
+  std::size_t Read(void* buf, std::size_t n) override {
+    n = std::min({n, data_.size() - pos_, std::size_t(7)});
+    std::memcpy(buf, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t off, TSeekOrigin o) override {
+    if (o == TSeekOrigin::soBeginning) pos_ = off;
+    if (o == TSeekOrigin::soCurrent) pos_ += off;
+    if (o == TSeekOrigin::soEnd) pos_ = data_.size() + off;
+    return pos_;
+  }
+  void SetSize(std::int64_t) override {}
+
+private:
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+TEST(SaxReader, ReportsElementsAttributesNamespacesAndText) {
+  Recorder r;
+  SaxReader reader(r);
+  EXPECT_EQ(reader.Parse(std::string_view(
+                "<?xml version=\"1.0\"?><?pi some data?><a xmlns=\"urn:d\" xmlns:p=\"urn:p\" "
+                "x=\"1 &amp; &lt;2&gt; &#65;\" p:y='q'><p:b>t&amp;u<![CDATA[<raw>]]></p:b>"
+                "<c/> </a>")),
+            SaxResult::Completed);
+  std::vector<std::string> want = {
+      "?pi some data",
+      "<a p= u=urn:d ns:=urn:d ns:p=urn:p @x{}=1 & <2> A @p:y{urn:p}=q",
+      "<b p=p u=urn:p",
+      "'t&u<raw>'",
+      "</b",
+      "<c p= u=urn:d",
+      "</c",
+      "' '",
+      "</a"};
+  EXPECT_EQ(r.events, want);
+}
+
+TEST(SaxReader, ReadsTheEncodingsOfBomAndDeclaration) {
+  const std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>x</a>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"utf-8", "<a>\xC3\xA9</a>"},
+      {"utf-8 bom", "\xEF\xBB\xBF<a>\xC3\xA9</a>"},
+      {"utf-16le bom", utf16le("<a>\xE9</a>", true)},
+      {"utf-16be bom", utf16be("<a>\xE9</a>")},
+      {"utf-16le declaration only",
+       utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xE9</a>", false)},
+      {"latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>"},
+  };
+  for (auto& c : cases) {
+    Recorder r;
+    SaxReader reader(r);
+    EXPECT_EQ(reader.Parse(std::string_view(c.bytes)), SaxResult::Completed) << c.name;
+    ASSERT_EQ(r.events.size(), 3u) << c.name;
+    EXPECT_EQ(r.events[1], "'\xC3\xA9'") << c.name;  // always handed over as UTF-8
+    DripStream s(c.bytes);
+    Recorder r2;
+    SaxReader chunked(r2);
+    EXPECT_EQ(chunked.Parse(s), SaxResult::Completed) << c.name;
+    EXPECT_EQ(r2.events, r.events) << c.name;
+  }
+}
+
+TEST(SaxReader, TextCanIgnoreTheEncodingItsDeclarationNames) {
+  // Library text is UTF-8 even when a declaration written for UTF-16 bytes says otherwise.
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?><a>\xC3\xA9</a>";
+  Recorder r;
+  SaxReader reader(r);
+  reader.SetIgnoreDeclaredEncoding(true);
+  EXPECT_EQ(reader.Parse(std::string_view(text)), SaxResult::Completed);
+  EXPECT_EQ(r.events[1], "'\xC3\xA9'");
+}
+
+TEST(SaxReader, StreamsAreReadFromTheirPositionInChunks) {
+  std::string big = "<r>";
+  for (int i = 0; i < 20000; ++i) big += "<i n=\"" + std::to_string(i) + "\">v</i>";
+  big += "</r>";
+  Recorder whole;
+  SaxReader(whole).Parse(std::string_view(big));
+  DripStream drip("garbage" + big);
+  drip.Seek(7, TSeekOrigin::soBeginning);
+  Recorder chunked;
+  SaxReader(chunked).Parse(drip);
+  EXPECT_EQ(chunked.events, whole.events);
+  TMemoryStream mem;
+  mem.Assign("garbage" + big);
+  mem.Seek(7, TSeekOrigin::soBeginning);
+  Recorder inPlace;
+  SaxReader(inPlace).Parse(mem);
+  EXPECT_EQ(inPlace.events, whole.events);
+  EXPECT_EQ(mem.Position(), mem.Size());
+  // A stream at its end holds no document.
+  EXPECT_THROW(SaxReader(inPlace).Parse(mem), EXmlError);
+}
+
+TEST(SaxReader, AbortBeforeAndDuringTheRead) {
+  std::atomic<bool> abort{true};
+  Recorder r;
+  SaxReader reader(r);
+  reader.SetAbortFlag(&abort);
+  EXPECT_EQ(reader.Parse(std::string_view("<a><b/></a>")), SaxResult::Aborted);
+  EXPECT_TRUE(r.events.empty());
+
+  abort = false;
+  r.abortAt = &abort;
+  r.abortAfter = 2;
+  std::string doc = "<a><b/><c/><d/></a>";
+  EXPECT_EQ(reader.Parse(std::string_view(doc)), SaxResult::Aborted);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"<a p= u=", "<b p= u=", "</b"}));
+
+  abort = false;
+  r.events.clear();
+  r.starts = 0;
+  DripStream s(doc);
+  EXPECT_EQ(reader.Parse(s), SaxResult::Aborted);
+  EXPECT_EQ(r.events.size(), 3u);
+}
+
+TEST(SaxReader, AHandlerExceptionEndsTheReadAndComesBack) {
+  struct Thrower : Recorder {
+    void StartElement(std::string_view l, std::string_view p, std::string_view u,
+                      std::span<const SaxNamespace> n, std::span<const SaxAttribute> a) override {
+      Recorder::StartElement(l, p, u, n, a);
+      if (l == "b") throw std::runtime_error("handler failed");
+    }
+  } t;
+  SaxReader reader(t);
+  try {
+    reader.Parse(std::string_view("<a><b/><c/></a>"));
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "handler failed");
+  }
+  EXPECT_EQ(t.events.size(), 2u);  // nothing after the failing event
+}
+
+TEST(SaxReader, DepthIsCappedAt1024) {
+  auto nested = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "<e>";
+    for (int i = 0; i < n; ++i) s += "</e>";
+    return s;
+  };
+  Recorder r;
+  EXPECT_EQ(SaxReader(r).Parse(std::string_view(nested(1024))), SaxResult::Completed);
+  EXPECT_THROW(SaxReader(r).Parse(std::string_view(nested(1025))), EXmlError);
+}
+
+// Hostile input: each is refused, quickly, without opening a file or a connection. The
+// external entity points at a FIFO (opening it for reading would block the test forever) and at
+// a loopback port (a connection would be left to accept).
+TEST(SaxReader, HostileDocumentsAreRefusedWithoutFileOrNetwork) {
+  auto dir = std::filesystem::temp_directory_path() / ("lumo-xxe-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int lsock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(lsock, 4), 0);
+  socklen_t len = sizeof addr;
+  getsockname(lsock, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'k'; ++c) {
+    std::string prev(1, static_cast<char>(c - 1));
+    bomb += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) bomb += "&" + prev + ";";
+    bomb += "\">";
+  }
+  bomb += "]><l>&k;</l>";
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<e>";
+  struct Case {
+    const char* name;
+    std::string doc;
+  } cases[] = {
+      {"external entity, file",
+       "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + fifo + "\">]><a>&x;</a>"},
+      {"external entity, network", "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a>&x;</a>"},
+      {"external DTD", "<!DOCTYPE a SYSTEM \"" + url + "\"><a/>"},
+      {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + fifo + "\"> %p;]><a/>"},
+      {"entity bomb", bomb},
+      {"plain DOCTYPE", "<!DOCTYPE a><a/>"},
+      {"10,000 nested elements", deep},
+      {"undefined entity", "<a>&x;</a>"},
+      {"truncated", "<a><b>text</b"},
+      {"two roots", "<a/><b/>"},
+      {"forbidden character reference", "<a>&#1;</a>"},
+      {"undeclared prefix", "<p:a/>"},
+      {"empty", ""},
+      {"long name", "<" + std::string(60000, 'n') + "/>"},
+  };
+  for (auto& c : cases) {
+    Recorder r;
+    SaxReader reader(r);
+    EXPECT_THROW(reader.Parse(std::string_view(c.doc)), EXmlError) << c.name;
+    DripStream s(c.doc);
+    EXPECT_THROW(SaxReader(r).Parse(s), EXmlError) << c.name;
+    EXPECT_EQ(r.text.find("aaaaaaaaaa"), std::string::npos) << c.name;
+  }
+  int flags = fcntl(lsock, F_GETFL);
+  fcntl(lsock, F_SETFL, flags | O_NONBLOCK);
+  EXPECT_LT(accept(lsock, nullptr, nullptr), 0) << "the reader connected to the network";
+  close(lsock);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SaxReader, RefusalsNameTheirReason) {
+  Recorder r;
+  try {
+    SaxReader(r).Parse(std::string_view("<!DOCTYPE a><a/>"));
+    FAIL();
+  } catch (const EXmlError& e) {
+    EXPECT_STREQ(e.what(), "DOCTYPE is not allowed");
+  }
+  SaxLimits small;
+  small.maxTextLength = 10;
+  SaxReader limited(r);
+  limited.SetLimits(small);
+  EXPECT_EQ(limited.Parse(std::string_view("<a>0123456789</a>")), SaxResult::Completed);
+  EXPECT_THROW(limited.Parse(std::string_view("<a>0123456789A</a>")), EXmlError);
+}
