@@ -3,13 +3,16 @@
 // constant-initialized (pointers, plain data) or function-local, since they may run before the
 // library's dynamic initializers.
 
+#include "core/model/uLUMORTTI.h"
+
 namespace lumo::detail {
 
 namespace {
 __attribute__((constructor)) void lumoCoreLoad() {
+  createRTTICache();
 }
 
-__attribute__((destructor)) void lumoCoreUnload() {}
+__attribute__((destructor)) void lumoCoreUnload() { destroyRTTICache(); }
 }  // namespace
 
 }  // namespace lumo::detail

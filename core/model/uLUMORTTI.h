@@ -69,6 +69,7 @@ public:
 
 private:
   static void checkPpid(PLUMORTTIInfo R, int Ppid);
+  PLUMORTTIInfo enter(const ClassInfo& ci, std::uint16_t RTTIID);
   TCriticalSection Sync;
   std::array<PLUMORTTIInfo, kSlots> RTTIArray{};
 };

@@ -63,9 +63,10 @@ public:
   // Property slots, ancestors' properties first (slot k = property k of the reflection entry).
   std::size_t childCount() const noexcept { return info_->propCount(); }
   TXWSDLClass* child(std::size_t slot) const noexcept { return slots_[slot]; }
-  // Points the property at `v` (nullptr allowed). The former child stays owned by this object.
-  // An object without owner is adopted; one owned elsewhere is watched so the slot never
-  // dangles. EInvalidCast when `v` is not of the property's declared class.
+  // Points the property at `v` (nullptr allowed); ownership does not change: the former child
+  // stays owned by this object, and `v` should be made with this object as owner. An object
+  // owned elsewhere is watched, so the slot is emptied when it is destroyed. EInvalidCast when
+  // `v` is not of the property's declared class, EListError for a slot out of range.
   void setChild(std::size_t slot, TXWSDLClass* v);
 
   // Conversions through the XML engine and the zip archive.
@@ -95,7 +96,10 @@ protected:
   [[noreturn]] void raiseIsNull() const;
 
 private:
-  void forgetChild(const TXWSDLClass* c) noexcept;
+  friend class TXWSDLArray;
+  const PropInfo& propAt(std::size_t slot) const noexcept;
+  void forgetChild(const void* c) noexcept;
+  bool holdsChild(const void* c) const noexcept;
 
   const ClassInfo* info_;
   std::unique_ptr<TXWSDLClass*[]> slots_;
@@ -103,6 +107,7 @@ private:
   TXWSDLClass* parentClass_ = nullptr;
   std::string xmlns_;
   bool destroying_ = false;
+  bool heldByArray_ = false;
 };
 
 // A value kept as its trimmed W3C text with a null state.
@@ -315,12 +320,14 @@ public:
   bool IsEmpty() const noexcept { return isEmpty_; }
   void SetIsEmpty(bool v) noexcept { isEmpty_ = v && !IsNull(); }
 
-  // Index errors (EListError) before anything changes. An element is refused (EListError) when
-  // it is null, not of the element class, owned by a component, or already held at another
-  // index; putting an element back at its own index frees nothing.
+  // Index errors (EListError) before anything changes. The array takes the item only on
+  // success. An item is refused (EListError) when it is null, not of the element class, owned
+  // by a component or held by an array (the caller's pointer is then released, since the item
+  // is not its to free), or when it contains this array. Putting an element back at its own
+  // index frees nothing.
   TXWSDLClass* Get(int index) const;
-  void Put(int index, std::unique_ptr<TXWSDLClass> item);
-  void Insert(int index, std::unique_ptr<TXWSDLClass> item);  // index above Count: appended
+  void Put(int index, std::unique_ptr<TXWSDLClass>&& item);
+  void Insert(int index, std::unique_ptr<TXWSDLClass>&& item);  // index above Count: appended
   TXWSDLClass* New();  // EClassNotFound when the element class is not registered
   void Delete(int index);
   TXWSDLClass* Last() const;
@@ -332,7 +339,7 @@ protected:
 
 private:
   void checkIndex(int index) const;
-  void checkItem(const TXWSDLClass* item, int ownIndex) const;
+  void checkItem(std::unique_ptr<TXWSDLClass>& item) const;
 
   std::vector<std::unique_ptr<TXWSDLClass>> items_;
   bool isEmpty_ = false;
@@ -351,8 +358,12 @@ template <class E>
 class TXWSDLArrayOf : public TXWSDLArray {
 public:
   E* Get(int index) const { return static_cast<E*>(TXWSDLArray::Get(index)); }
-  void Put(int index, std::unique_ptr<E> item) { TXWSDLArray::Put(index, up(std::move(item))); }
-  void Insert(int index, std::unique_ptr<E> item) { TXWSDLArray::Insert(index, up(std::move(item))); }
+  void Put(int index, std::unique_ptr<E>&& item) {
+    typed(item, [&](std::unique_ptr<TXWSDLClass>& p) { TXWSDLArray::Put(index, std::move(p)); });
+  }
+  void Insert(int index, std::unique_ptr<E>&& item) {
+    typed(item, [&](std::unique_ptr<TXWSDLClass>& p) { TXWSDLArray::Insert(index, std::move(p)); });
+  }
   E* New() { return static_cast<E*>(TXWSDLArray::New()); }
   E* Last() const { return static_cast<E*>(TXWSDLArray::Last()); }
   E* Items(int index) const { return Get(index); }
@@ -378,8 +389,16 @@ protected:
   TXWSDLArrayOf(TComponent* owner, const ClassInfo& ci) : TXWSDLArray(owner, ci) {}
 
 private:
-  static std::unique_ptr<TXWSDLClass> up(std::unique_ptr<E> p) {
-    return std::unique_ptr<TXWSDLClass>(p.release());
+  // Runs a base operation on the item; what the base did not take goes back to the caller.
+  template <class Op>
+  static void typed(std::unique_ptr<E>& item, Op op) {
+    std::unique_ptr<TXWSDLClass> p(item.release());
+    try {
+      op(p);
+    } catch (...) {
+      item.reset(static_cast<E*>(p.release()));
+      throw;
+    }
   }
 };
 

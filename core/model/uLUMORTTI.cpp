@@ -1,0 +1,186 @@
+#include "core/model/uLUMORTTI.h"
+
+#include <string>
+
+#include "core/model/xWSDLIntf.h"
+#include "platform/Exceptions.h"
+
+namespace lumo {
+
+TLUMORTTICache* LUMORTTICache = nullptr;
+
+namespace {
+
+constexpr char lowerAscii(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::uint32_t foldedHash(std::string_view s) noexcept {
+  std::uint32_t h = 2166136261u;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(lowerAscii(c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+// The entry of a class: its own and its ancestors' properties in slot order.
+PLUMORTTIInfo buildEntry(const ClassInfo& ci) {
+  std::vector<const ClassInfo*> chain;
+  for (const TMetaClass* c = &ci;; c = c->parent) {
+    if (!c) throw Exception("Class " + std::string(ci.name) + " is no schema class");
+    chain.push_back(static_cast<const ClassInfo*>(c));
+    if (c == &TXWSDLClass::Meta) break;
+  }
+  auto entry = std::make_unique<TLUMORTTIInfo>();
+  entry->TypeData = &ci;
+  entry->PropList.reserve(ci.propCount());
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const ClassInfo& c = **it;
+    // Slots are addressed by generated code; a table whose numbering disagrees is refused.
+    if (c.firstSlot != entry->PropList.size())
+      throw Exception("Class " + std::string(c.name) + " starts its properties at slot " +
+                      std::to_string(c.firstSlot) + " instead of " +
+                      std::to_string(entry->PropList.size()));
+    for (const PropInfo& p : c.own) entry->PropList.push_back({p.name, p.cls, p.attribute});
+  }
+  entry->PropCnt = static_cast<int>(entry->PropList.size());
+  return entry.release();
+}
+
+}  // namespace
+
+void TLUMORTTIInfo::buildIndex() {
+  if (PropList.empty()) return;
+  std::size_t size = 4;
+  while (size < PropList.size() * 2) size *= 2;
+  index_.assign(size, -1);
+  for (std::size_t i = 0; i < PropList.size(); ++i) {
+    if (IndexOfName(PropList[i].Name) >= 0) continue;  // the first of equal names wins
+    std::size_t pos = foldedHash(PropList[i].Name) & (size - 1);
+    while (index_[pos] >= 0) pos = (pos + 1) & (size - 1);
+    index_[pos] = static_cast<std::int32_t>(i);
+  }
+}
+
+int TLUMORTTIInfo::IndexOfName(std::string_view name) const noexcept {
+  if (index_.empty()) return -1;
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t pos = foldedHash(name) & mask;; pos = (pos + 1) & mask) {
+    const std::int32_t i = index_[pos];
+    if (i < 0) return -1;
+    if (equalsIgnoringCase(PropList[static_cast<std::size_t>(i)].Name, name)) return i;
+  }
+}
+
+TLUMORTTICache::TLUMORTTICache() = default;
+
+TLUMORTTICache::~TLUMORTTICache() { flush(true); }
+
+PLUMORTTIInfo TLUMORTTICache::enterRTTI(const TXWSDLClass* Instance, std::uint16_t RTTIID) {
+  return enter(Instance->classInfo(), RTTIID);
+}
+
+PLUMORTTIInfo TLUMORTTICache::enterRTTI(const ClassInfo& Class) { return enter(Class, Class.id); }
+
+PLUMORTTIInfo TLUMORTTICache::enter(const ClassInfo& ci, std::uint16_t RTTIID) {
+  if (RTTIID >= kSlots)
+    throw Exception("Class ID " + std::to_string(RTTIID) + " of " + std::string(ci.name) +
+                    " is out of range");
+  TCriticalSectionGuard guard(Sync);
+  PLUMORTTIInfo& slot = RTTIArray[RTTIID];
+  if (!slot) {
+    slot = buildEntry(ci);
+    slot->buildIndex();
+  } else if (slot->TypeData != &ci) {
+    throw Exception("Class ID " + std::to_string(RTTIID) + " of " + std::string(ci.name) +
+                    " is already used by " + std::string(slot->TypeData->name));
+  }
+  ++slot->Icpt;
+  return slot;
+}
+
+void TLUMORTTICache::leaveRTTI(std::uint16_t RTTIID) {
+  if (RTTIID >= kSlots) return;
+  TCriticalSectionGuard guard(Sync);
+  if (PLUMORTTIInfo e = RTTIArray[RTTIID]; e && e->Icpt > 0) --e->Icpt;
+}
+
+void TLUMORTTICache::flush(bool Forced) {
+  TCriticalSectionGuard guard(Sync);
+  for (PLUMORTTIInfo& e : RTTIArray) {
+    if (e && (Forced || e->Icpt == 0)) {
+      delete e;
+      e = nullptr;
+    }
+  }
+}
+
+PLUMORTTIInfo TLUMORTTICache::Peek(std::uint16_t RTTIID) {
+  if (RTTIID >= kSlots) return nullptr;
+  TCriticalSectionGuard guard(Sync);
+  return RTTIArray[RTTIID];
+}
+
+void TLUMORTTICache::checkPpid(PLUMORTTIInfo R, int Ppid) {
+  if (!R || Ppid < 0 || Ppid >= R->PropCnt)
+    throw EListError("Property index out of bounds (" + std::to_string(Ppid) + ")");
+}
+
+TTypeKind TLUMORTTICache::Kind(PLUMORTTIInfo R, int Ppid) noexcept {
+  return (R && Ppid >= 0 && Ppid < R->PropCnt) ? TTypeKind::tkClass : TTypeKind::tkUnknown;
+}
+
+TXWSDLClass* TLUMORTTICache::AsObject(PLUMORTTIInfo R, int Ppid, const TXWSDLClass* Obj) {
+  checkPpid(R, Ppid);
+  return Obj ? Obj->child(static_cast<std::size_t>(Ppid)) : nullptr;
+}
+
+const ClassInfo* TLUMORTTICache::ClassType(PLUMORTTIInfo R, int Ppid) {
+  checkPpid(R, Ppid);
+  return R->PropList[static_cast<std::size_t>(Ppid)].ClassType;
+}
+
+void TLUMORTTICache::SetObject(PLUMORTTIInfo R, int Ppid, TXWSDLClass* Instance, TXWSDLClass* NewObj) {
+  checkPpid(R, Ppid);
+  if (Instance) Instance->setChild(static_cast<std::size_t>(Ppid), NewObj);
+}
+
+std::string_view TLUMORTTICache::Name(PLUMORTTIInfo R, int Ppid) {
+  checkPpid(R, Ppid);
+  return R->PropList[static_cast<std::size_t>(Ppid)].Name;
+}
+
+int TLUMORTTICache::ByName(PLUMORTTIInfo R, std::string_view PName, bool* isValid) noexcept {
+  const int i = R ? R->IndexOfName(PName) : -1;
+  if (isValid) *isValid = i >= 0;
+  return i;
+}
+
+namespace detail {
+void createRTTICache() {
+  if (!LUMORTTICache) LUMORTTICache = new TLUMORTTICache;
+}
+void destroyRTTICache() noexcept {
+  delete LUMORTTICache;
+  LUMORTTICache = nullptr;
+}
+}  // namespace detail
+
+TLUMORTTIScope::TLUMORTTIScope(const TXWSDLClass& obj) : id_(obj.getRTTIID()) {
+  if (!LUMORTTICache) throw Exception("The reflection cache is not running");
+  info_ = LUMORTTICache->enterRTTI(&obj, id_);
+}
+
+TLUMORTTIScope::~TLUMORTTIScope() {
+  if (LUMORTTICache) LUMORTTICache->leaveRTTI(id_);
+}
+
+}  // namespace lumo

@@ -1,0 +1,248 @@
+// Schema base class, class registry and reflection cache.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <type_traits>
+
+#include "TestSchema.h"
+#include "core/model/uLUMORTTI.h"
+
+using namespace lumo;
+using namespace lumo::test;
+
+// Base classes cannot be made; generated ones can.
+static_assert(!std::is_constructible_v<TXWSDLClass, TComponent*>);
+static_assert(!std::is_constructible_v<TXWSDLString, TComponent*>);
+static_assert(!std::is_constructible_v<TXWSDLEnum, TComponent*>);
+static_assert(!std::is_constructible_v<TXWSDLArray, TComponent*>);
+static_assert(!std::is_constructible_v<TXWSDLBase64Binary, TComponent*>);
+static_assert(std::is_constructible_v<TTst_GetItemResponseType, TComponent*>);
+
+namespace {
+
+// Every schema object below `o`, itself included, must be null and every array empty.
+void expectAllNull(const TXWSDLClass* o, int& seen) {
+  ++seen;
+  EXPECT_TRUE(o->IsNull()) << o->ClassName();
+  for (std::size_t k = 0; k < o->childCount(); ++k) {
+    const TXWSDLClass* c = o->child(k);
+    ASSERT_NE(c, nullptr) << o->ClassName() << " slot " << k;
+    EXPECT_EQ(c->Owner(), o);
+    expectAllNull(c, seen);
+  }
+}
+
+}  // namespace
+
+TEST(SchemaObject, ConstructionBuildsTheWholeTreeNullAndEmpty) {
+  TTst_GetItemResponseType r(nullptr);
+  int seen = 0;
+  expectAllNull(&r, seen);
+  // response, Ack, Errors, Timestamp, Item (+ Title, Price, currencyID, _type, Picture, Measure), Count
+  EXPECT_EQ(seen, 12);
+  EXPECT_EQ(r.Errors()->Count(), 0);
+  EXPECT_EQ(r.ClassName(), "TTst_GetItemResponseType");
+  EXPECT_EQ(r.getRTTIID(), 19);
+  EXPECT_EQ(&r.classInfo(), &TTst_GetItemResponseType::Meta);
+  EXPECT_TRUE(r.Item()->Price()->PropertyIsAttribute("currencyID"));
+}
+
+TEST(SchemaObject, DeepValueMakesAncestorsNonNullAndClearKeepsChildren) {
+  TTst_GetItemResponseType r(nullptr);
+  TTst_string* title = r.Item()->Title();
+  title->SetValue("x");
+  EXPECT_FALSE(r.Item()->IsNull());
+  EXPECT_FALSE(r.IsNull());
+  r.SetXmlns("urn:x");
+  r.Item()->Price()->currencyID()->set_EUR();
+  r.Clear();
+  EXPECT_TRUE(r.IsNull());
+  EXPECT_EQ(r.Xmlns(), "");
+  EXPECT_EQ(r.Item()->Title(), title);  // same child object, now null
+  EXPECT_TRUE(title->IsNull());
+  EXPECT_TRUE(r.Item()->Price()->currencyID()->IsNull());
+  EXPECT_TRUE(r.Item()->Price()->PropertyIsAttribute("currencyID"));  // list untouched
+}
+
+TEST(SchemaObject, AttributesNeverMakeAnObjectNonNull) {
+  TTst_ErrorParameterType p(nullptr);
+  p.ParamID()->SetValue("7");
+  EXPECT_TRUE(p.IsNull());
+  p.Value()->SetValue("v");
+  EXPECT_FALSE(p.IsNull());
+
+  // Simple content: only the value counts; Clear resets the attribute too.
+  TTst_AmountType a(nullptr);
+  a.currencyID()->set_USD();
+  EXPECT_TRUE(a.IsNull());
+  a.SetValue(2.5);
+  a.SetXmlns("urn:keep");
+  a.Clear();
+  EXPECT_TRUE(a.IsNull());
+  EXPECT_TRUE(a.currencyID()->IsNull());
+  EXPECT_EQ(a.Xmlns(), "urn:keep");
+}
+
+TEST(SchemaObject, AttributeNameListOperations) {
+  TTst_AmountType a(nullptr);
+  for (const char* n : {"currencyID", "CURRENCYID", "currencyid"}) EXPECT_TRUE(a.PropertyIsAttribute(n));
+  EXPECT_FALSE(a.PropertyIsAttribute("Value"));
+  a.SetAttributeAsProperty("CurrencyID");
+  EXPECT_FALSE(a.PropertyIsAttribute("currencyID"));
+  ASSERT_EQ(a.AttributeNames().size(), 1u);
+  EXPECT_EQ(a.AttributeNames()[0], "");
+  a.SetAttributeAsProperty("nothing");  // no match: no change
+  a.SetPropertyAsAttribute("currencyID");
+  EXPECT_EQ(a.AttributeNames().size(), 2u);
+  EXPECT_TRUE(a.PropertyIsAttribute("currencyID"));
+  // Now an element again, the attribute counts for IsNull.
+  TTst_ErrorParameterType p(nullptr);
+  p.SetAttributeAsProperty("ParamID");
+  p.ParamID()->SetValue("7");
+  EXPECT_FALSE(p.IsNull());
+}
+
+TEST(SchemaObject, ChildPointersFollowTheCaller) {
+  TTst_ErrorType e(nullptr);
+  TTst_string* original = e.ShortMessage();
+  e.ShortMessage(nullptr);  // skipped by Clear and IsNull, not re-made
+  e.ErrorCode()->SetValue("1");
+  e.Clear();
+  EXPECT_TRUE(e.IsNull());
+  EXPECT_EQ(e.ShortMessage(), nullptr);
+  EXPECT_EQ(original->Owner(), &e);  // still owned: freed with e
+
+  // An object owned elsewhere: the slot empties when it goes.
+  auto* foreign = new TTst_string(nullptr);
+  e.ShortMessage(foreign);
+  foreign->SetValue("m");
+  EXPECT_FALSE(e.IsNull());
+  delete foreign;
+  EXPECT_EQ(e.ShortMessage(), nullptr);
+
+  // A child made by the record and destroyed early leaves its slot too.
+  delete e.ErrorCode();
+  EXPECT_EQ(e.ErrorCode(), nullptr);
+  EXPECT_TRUE(e.IsNull());
+
+  // Only the declared class (or a descendant) fits a slot.
+  TTst_int wrong(nullptr);
+  EXPECT_THROW(e.setChild(0, &wrong), EInvalidCast);
+  EXPECT_THROW(e.setChild(9, nullptr), EListError);
+}
+
+TEST(SchemaObject, OwnerDestroysTheTree) {
+  registerTestSchema();
+  TComponent owner(nullptr);
+  auto* r = new TTst_GetItemResponseType(&owner);
+  r->Errors()->New()->ShortMessage()->SetValue("x");
+  EXPECT_EQ(owner.ComponentCount(), 1);
+  // Tree and array elements go with the owner (checked by the sanitizers' leak detection).
+}
+
+TEST(SchemaRegistry, ByNameIgnoringCaseAndOnlyValidIDs) {
+  registerTestSchema();
+  EXPECT_EQ(GetClass("TTst_ErrorType"), &TTst_ErrorType::Meta);
+  EXPECT_EQ(GetClass("tTST_errortype"), &TTst_ErrorType::Meta);
+  EXPECT_NO_THROW(TXWSDLClass::RegisterClass(TTst_ErrorType::Meta));  // twice: nothing happens
+  auto made = std::unique_ptr<TComponent>(FindClass("TTst_ItemType").Create(nullptr));
+  EXPECT_TRUE(made->InheritsFrom(TXWSDLClass::Meta));
+  EXPECT_THROW(TXWSDLClass::RegisterClass(TXWSDLString::Meta), Exception);  // no ID
+  EXPECT_THROW(TXWSDLString::Meta.Create(nullptr), EAbstractError);
+}
+
+namespace {
+// A class claiming an ID out of range, and one reusing the ID of another class.
+class TTst_TooHigh : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_TooHigh, TXWSDLClass) };
+const PropInfo kTooHigh[] = {{"A", &TTst_string::Meta, false}};
+const ClassInfo TTst_TooHigh::Meta{{"TTst_TooHigh", &TXWSDLClass::Meta, &schemaCreate<TTst_TooHigh>},
+                                   20000, SchemaKind::Record, kTooHigh, 0, {}, false, nullptr};
+class TTst_Clash : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_Clash, TXWSDLClass) };
+const ClassInfo TTst_Clash::Meta{{"TTst_Clash", &TXWSDLClass::Meta, &schemaCreate<TTst_Clash>}, 15,
+                                 SchemaKind::Record, kTooHigh, 0, {}, false, nullptr};
+class TTst_BadSlots : public TTst_ErrorType { LUMO_SCHEMA_CLASS(TTst_BadSlots, TTst_ErrorType) };
+const ClassInfo TTst_BadSlots::Meta{{"TTst_BadSlots", &TTst_ErrorType::Meta, &schemaCreate<TTst_BadSlots>},
+                                    30, SchemaKind::Record, kTooHigh, 1, {}, false, nullptr};
+}  // namespace
+
+TEST(SchemaRegistry, BadTablesAreRefused) {
+  EXPECT_THROW(TXWSDLClass::RegisterClass(TTst_TooHigh::Meta), Exception);
+  EXPECT_THROW(TTst_TooHigh(nullptr), Exception);
+  TTst_ErrorParameterType first(nullptr);  // builds the entry of ID 15
+  try {
+    TTst_Clash c(nullptr);
+    FAIL() << "shared class ID accepted";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Class ID 15 of TTst_Clash is already used by TTst_ErrorParameterType");
+  }
+  EXPECT_THROW(TTst_BadSlots(nullptr), Exception);  // slots must follow the parent's
+  EXPECT_EQ(LUMORTTICache->Peek(15)->Icpt, 0);      // the failed constructions left it balanced
+}
+
+TEST(RTTICache, EntriesListPropertiesAncestorsFirst) {
+  TTst_GetItemResponseType r(nullptr);
+  TLUMORTTIScope s(r);
+  const PLUMORTTIInfo e = s.info();
+  ASSERT_EQ(e->PropCnt, 5);
+  const char* names[] = {"Ack", "Errors", "Timestamp", "Item", "Count"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(TLUMORTTICache::Name(e, i), names[i]);
+    EXPECT_EQ(TLUMORTTICache::Kind(e, i), TTypeKind::tkClass);
+    EXPECT_EQ(TLUMORTTICache::AsObject(e, i, &r), r.child(static_cast<std::size_t>(i)));
+  }
+  EXPECT_EQ(TLUMORTTICache::ClassType(e, 3), &TTst_ItemType::Meta);
+  EXPECT_THROW(TLUMORTTICache::Name(e, 5), EListError);
+
+  auto* other = new TTst_ItemType(&r);
+  TLUMORTTICache::SetObject(e, 3, &r, other);
+  EXPECT_EQ(r.Item(), other);
+
+  TTst_AmountType a(nullptr);
+  TTst_string str(nullptr);
+  TLUMORTTIScope sa(a), ss(str);
+  EXPECT_EQ(sa->PropCnt, 1);
+  EXPECT_EQ(ss->PropCnt, 0);
+}
+
+TEST(RTTICache, ByNameIgnoresCase) {
+  TTst_ItemType item(nullptr);
+  TLUMORTTIScope s(item);
+  struct Case {
+    const char* name;
+    int index;
+  } cases[] = {{"Title", 0}, {"TITLE", 0}, {"price", 1}, {"_TYPE", 2}, {"type", -1},
+               {"Measure", 4}, {"", -1}, {"Titles", -1}};
+  for (const auto& c : cases) {
+    bool valid = true;
+    EXPECT_EQ(TLUMORTTICache::ByName(s.info(), c.name, &valid), c.index) << c.name;
+    EXPECT_EQ(valid, c.index >= 0) << c.name;
+    EXPECT_EQ(TLUMORTTICache::ByName(s.info(), c.name), c.index) << c.name;
+  }
+}
+
+TEST(RTTICache, UseCountsAndFlush) {
+  TLUMORTTICache cache;
+  TTst_ItemType item(nullptr);
+  TTst_ErrorType error(nullptr);
+  const PLUMORTTIInfo a = cache.enterRTTI(&item, item.getRTTIID());
+  const PLUMORTTIInfo b = cache.enterRTTI(&item, item.getRTTIID());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->Icpt, 2);
+  cache.leaveRTTI(item.getRTTIID());
+  cache.leaveRTTI(item.getRTTIID());
+  EXPECT_EQ(a->Icpt, 0);
+  EXPECT_EQ(cache.Peek(item.getRTTIID()), a);  // idle entries stay
+
+  const PLUMORTTIInfo held = cache.enterRTTI(&error, error.getRTTIID());
+  cache.flush(false);
+  EXPECT_EQ(cache.Peek(item.getRTTIID()), nullptr);  // idle: released
+  ASSERT_EQ(cache.Peek(error.getRTTIID()), held);     // in use: kept, list still usable
+  EXPECT_EQ(TLUMORTTICache::Name(held, 2), "ErrorParameters");
+  cache.leaveRTTI(error.getRTTIID());
+
+  const PLUMORTTIInfo again = cache.enterRTTI(&item, item.getRTTIID());  // rebuilt, equal
+  EXPECT_EQ(again->PropCnt, 5);
+  EXPECT_EQ(TLUMORTTICache::Name(again, 1), "Price");
+  EXPECT_THROW(cache.enterRTTI(&item, 20000), Exception);
+  // Destroying the cache with an entry still in use releases it (checked under the sanitizers).
+}

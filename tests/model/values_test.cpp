@@ -1,0 +1,217 @@
+// Simple values, their W3C text forms, and code lists.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "TestSchema.h"
+
+using namespace lumo;
+using namespace lumo::test;
+
+namespace {
+
+// Number texts must not follow the host's numeric locale; use one with a decimal comma when
+// the machine has it.
+class ForeignNumericLocale : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+      if (std::setlocale(LC_NUMERIC, name)) break;
+  }
+  void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
+};
+
+std::string messageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no exception>";
+}
+
+}  // namespace
+
+TEST(Values, NewValueIsNullAndReadingItRaises) {
+  TTst_string s(nullptr);
+  EXPECT_TRUE(s.IsNull());
+  EXPECT_EQ(messageOf([&] { (void)s.W3CStringValue(); }), "TTst_string is Null");
+  EXPECT_EQ(messageOf([&] { s.RaiseIsNull(); }), "TTst_string is Null");
+  EXPECT_EQ(s.TryGetValue("dflt"), "dflt");
+  std::string v;
+  EXPECT_FALSE(s.TryGetValue(v, "d"));
+  EXPECT_EQ(v, "d");
+
+  TTst_int i(nullptr);
+  EXPECT_EQ(messageOf([&] { (void)i.GetValue(); }), "TTst_int is Null");
+  EXPECT_EQ(i.TryGetValue(42), 42);
+  i.SetW3CValue("12.5");
+  EXPECT_THROW(i.TryGetValue(0), EConvertError);  // guards only the null state
+}
+
+TEST(Values, TextIsStoredTrimmedAndEmptyIsNotNull) {
+  TTst_string s(nullptr);
+  s.SetW3CValue(std::string(" \t\r\n x y\x01 ", 10));
+  EXPECT_EQ(s.GetValue(), "x y");
+  s.SetW3CValue(std::string("\0abc\0", 5));
+  EXPECT_EQ(s.GetValue(), "abc");
+  s.SetW3CValue("");
+  EXPECT_FALSE(s.IsNull());
+  EXPECT_EQ(s.GetValue(), "");
+  s.SetValueIsXML(true);
+  s.Clear();
+  EXPECT_TRUE(s.IsNull());
+  EXPECT_FALSE(s.ValueIsXML());
+}
+
+TEST(Values, BooleanTexts) {
+  TTst_boolean b(nullptr);
+  struct Case {
+    const char* text;
+    bool value;
+  } cases[] = {{"true", true},   {"True", true},  {"TRUE", true}, {" true ", true},
+               {"1", false},     {"yes", false},  {"false", false}, {"", false}, {"truex", false}};
+  for (const auto& c : cases) {
+    b.SetW3CValue(c.text);
+    EXPECT_EQ(b.GetValue(), c.value) << c.text;
+  }
+  b.SetValue(true);
+  EXPECT_EQ(b.W3CStringValue(), "true");
+  b.SetValue(false);
+  EXPECT_EQ(b.W3CStringValue(), "false");
+}
+
+TEST(Values, IntegerTexts) {
+  TTst_int i(nullptr);
+  i.SetValue(-5);
+  EXPECT_EQ(i.W3CStringValue(), "-5");
+  i.SetValue(std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(i.GetValue(), std::numeric_limits<std::int32_t>::min());
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int32_t value;
+  } cases[] = {{"42", true, 42},      {"+7", true, 7},         {"-0", true, 0},
+               {"007", true, 7},      {"2147483647", true, 2147483647},
+               {"2147483648", false, 0}, {"12.5", false, 0},   {"0x10", false, 0},
+               {"1e3", false, 0},     {"", false, 0},          {"-", false, 0},
+               {"1 2", false, 0},     {"abc", false, 0}};
+  for (const auto& c : cases) {
+    i.SetW3CValue(c.text);
+    if (c.ok)
+      EXPECT_EQ(i.GetValue(), c.value) << c.text;
+    else
+      EXPECT_THROW(i.GetValue(), EConvertError) << c.text;
+  }
+  EXPECT_EQ(messageOf([&] { i.SetW3CValue("12.5"), (void)i.GetValue(); }),
+            "'12.5' is not a valid integer value");
+
+  TTst_long l(nullptr);
+  l.SetValue(-9007199254740993LL);
+  EXPECT_EQ(l.W3CStringValue(), "-9007199254740993");
+  EXPECT_EQ(l.GetValue(), -9007199254740993LL);
+  l.SetW3CValue("9223372036854775808");
+  EXPECT_THROW(l.GetValue(), EConvertError);
+}
+
+TEST_F(ForeignNumericLocale, FloatingPointTexts) {
+  struct Case {
+    double value;
+    const char* text;
+  } doubles[] = {{3, "3.0"},
+                 {-2, "-2.0"},
+                 {2.5, "2.5"},
+                 {0.1, "0.1"},
+                 {1234.5, "1234.5"},
+                 {0.30000000000000004, "0.3"},
+                 {123456789012345.0, "123456789012345.0"},
+                 {1e15, "1.0E15"},
+                 {-1.5e20, "-1.5E20"},
+                 {0.00001, "0.00001"},
+                 {1.5e-7, "1.5E-7"},
+                 {0, "0.0"},
+                 {std::numeric_limits<double>::infinity(), "INF"},
+                 {-std::numeric_limits<double>::infinity(), "-INF"}};
+  TTst_double d(nullptr);
+  for (const auto& c : doubles) {
+    d.SetValue(c.value);
+    EXPECT_EQ(d.W3CStringValue(), c.text);
+    EXPECT_DOUBLE_EQ(d.GetValue(), c.value) << c.text;
+  }
+  d.SetValue(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(d.W3CStringValue(), "NaN");
+  EXPECT_TRUE(std::isnan(d.GetValue()));
+
+  TTst_float f(nullptr);
+  f.SetValue(3);
+  EXPECT_EQ(f.W3CStringValue(), "3.0");
+  f.SetValue(0.5f);
+  EXPECT_EQ(f.W3CStringValue(), "0.5");
+  f.SetValue(0.1f);
+  EXPECT_EQ(f.W3CStringValue(), "0.100000001490116");
+  EXPECT_EQ(f.GetValue(), 0.1f);
+  f.SetW3CValue("1e300");
+  EXPECT_TRUE(std::isinf(f.GetValue()));
+
+  struct Parse {
+    const char* text;
+    bool ok;
+    double value;
+  } parses[] = {{"1.5", true, 1.5},     {"-1.5E3", true, -1500}, {"+2", true, 2},
+                {".5", true, 0.5},      {"5.", true, 5},         {"1e-2", true, 0.01},
+                {"1,5", false, 0},      {"1.2.3", false, 0},     {"e5", false, 0},
+                {"1E", false, 0},       {"inf", false, 0},       {"0x1p3", false, 0},
+                {"", false, 0},         {"1e400", false, 0}};
+  for (const auto& p : parses) {
+    d.SetW3CValue(p.text);
+    if (p.ok)
+      EXPECT_DOUBLE_EQ(d.GetValue(), p.value) << p.text;
+    else
+      EXPECT_THROW(d.GetValue(), EConvertError) << p.text;
+  }
+  EXPECT_EQ(messageOf([] { XWSDLTextToFloat("1,5"); }), "'1,5' is not a valid floating point value");
+}
+
+TEST(CodeLists, ClosedListAcceptsOnlyItsTableExactly) {
+  TTst_MeasurementSystemCodeType m(nullptr);
+  m.SetW3CValue("English");
+  m.SetValue("Metric");
+  EXPECT_TRUE(m.is_Metric());
+  for (const char* bad : {"metric", " Metric", "Metric ", "", "Imperial"}) {
+    EXPECT_EQ(messageOf([&] { m.SetW3CValue(bad); }),
+              std::string(" Enum Value Undefined - TTst_MeasurementSystemCodeType : ") + bad);
+    EXPECT_EQ(m.W3CStringValue(), "Metric");  // former value kept
+  }
+  m.Clear();
+  EXPECT_THROW(m.SetValue("x"), Exception);
+  EXPECT_TRUE(m.IsNull());  // and the former null state
+
+  TTst_BareCodeType bare(nullptr);  // bound to no values: refuses every text
+  EXPECT_THROW(bare.SetW3CValue("anything"), Exception);
+  EXPECT_THROW(bare.SetW3CValue(""), Exception);
+}
+
+TEST(CodeLists, OpenListTakesAnyTextAndAccessorsCompareExactly) {
+  TTst_AckCodeType a(nullptr);
+  EXPECT_EQ(messageOf([&] { (void)a.is_Success(); }), "TTst_AckCodeType is Null");
+  a.SetW3CValue("  ");
+  EXPECT_FALSE(a.IsNull());
+  EXPECT_EQ(a.W3CStringValue(), "");
+  a.SetW3CValue("success");  // a value the service added later, or another case
+  EXPECT_FALSE(a.is_Success());
+
+  using Setter = void (TTst_AckCodeType::*)();
+  using Tester = bool (TTst_AckCodeType::*)() const;
+  const std::pair<Setter, Tester> ops[] = {{&TTst_AckCodeType::set_Success, &TTst_AckCodeType::is_Success},
+                                           {&TTst_AckCodeType::set_Failure, &TTst_AckCodeType::is_Failure},
+                                           {&TTst_AckCodeType::set_Warning, &TTst_AckCodeType::is_Warning}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    (a.*ops[i].first)();
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ((a.*ops[j].second)(), i == j) << i << "," << j;
+  }
+  EXPECT_EQ(a.EnumValues().size(), 3u);
+  EXPECT_TRUE(a.IsOpen());
+}
