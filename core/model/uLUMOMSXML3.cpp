@@ -1,0 +1,479 @@
+#include "core/model/uLUMOMSXML3.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/model/uLUMORTTI.h"
+#include "platform/xml/XmlWriter.h"
+
+namespace lumo {
+
+namespace {
+
+// eBay's public web host; the paths below are fixed by the services.
+#define LUMO_EBAY_NS_HOST "http://www.ebay.com"
+constexpr std::string_view kNamespaces[kLUMOXmlServiceCount] = {
+    "urn:ebay:apis:eBLBaseComponents",                             // Trading
+    "urn:ebay:apis:eBLBaseComponents",                             // Shopping
+    LUMO_EBAY_NS_HOST "/marketplace/search/v1/services",           // Finding
+    LUMO_EBAY_NS_HOST "/marketplace/marketplacecatalog/v1/services",  // Product
+    LUMO_EBAY_NS_HOST "/marketplace/marketplacecatalog/v1/services",  // ProductMeta
+    LUMO_EBAY_NS_HOST "/marketplace/search/v1/services",           // BestMatch
+    LUMO_EBAY_NS_HOST "/marketplace/services",                     // Merchandising
+    "urn:ebay:apis:eBLBaseComponents",                             // MerchantData
+    LUMO_EBAY_NS_HOST "/marketplace/services",                     // Feedback
+    LUMO_EBAY_NS_HOST "/marketplace/services",                     // FileTransfer
+    LUMO_EBAY_NS_HOST "/marketplace/services",                     // BulkData
+    LUMO_EBAY_NS_HOST "/marketplace/resolution/v1/services",       // ResolutionCaseMgt
+    LUMO_EBAY_NS_HOST "/marketplace/returns/v1/services",          // ReturnMgt
+    LUMO_EBAY_NS_HOST "/marketplace/selling/v1/services",          // BusinessPoliciesMgt
+    LUMO_EBAY_NS_HOST "/marketplace/sellerinventory/v1/services",  // RelatedItemsMgt
+};
+#undef LUMO_EBAY_NS_HOST
+
+constexpr char kWriteFailed[] = "XWSDLObjectToXMLDocument : SAX Parsing Exception";
+constexpr char kStreamReadFailed[] = "XMLStreamToXWSDLObject : SAX Parsing Exception";
+constexpr char kTextReadFailed[] = "ObjectFromXMLStream : SAX Parsing Exception";
+constexpr char kTagInvalid[] = "LUMO: XML TAG Invalid : ";
+// Text forms are UTF-8 strings and say so in their declaration.
+constexpr char kTextEncoding[] = "UTF-8";
+constexpr std::size_t kMaxReportedName = 256;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// The names that clash with reserved words and inherited members in the schema classes.
+bool takesUnderscore(std::string_view n) {
+  switch (n.size()) {
+    case 2: return iequals(n, "in");
+    case 3: return iequals(n, "tag");
+    case 4: return iequals(n, "type") || iequals(n, "name") || iequals(n, "unit");
+    case 5: return iequals(n, "label");
+    case 7: return iequals(n, "program");
+    default: return false;
+  }
+}
+
+// The platform's trim: characters up to and including the blank go at both ends.
+bool blank(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) > 0x20) return false;
+  return true;
+}
+
+std::mutex& sinkMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(std::string_view)>& sink() {
+  static std::function<void(std::string_view)> s;
+  return s;
+}
+
+xml::WriterOptions writerOptions(std::string_view encoding, bool declaration, bool bom) {
+  xml::WriterOptions o;
+  o.encoding = std::string(encoding);
+  o.declaration = declaration;
+  o.byteOrderMark = bom;
+  return o;
+}
+
+}  // namespace
+
+std::string_view LUMOXmlServiceNamespace(TLUMOXmlService service) noexcept {
+  auto i = static_cast<std::size_t>(service);
+  return i < kLUMOXmlServiceCount ? kNamespaces[i] : std::string_view();
+}
+
+void SetLUMODebugOutput(std::function<void(std::string_view)> s) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  sink() = std::move(s);
+}
+
+void LUMODebugOutput(std::string_view text) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  if (sink()) {
+    sink()(text);
+  } else if (std::getenv("LUMO_DEBUG")) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+}
+
+ILUMOXml::~ILUMOXml() = default;
+
+TLUMOXml::TLUMOXml() : FXMLSAX(*this) {}
+TLUMOXml::~TLUMOXml() = default;
+
+std::string_view TLUMOXml::propNameToNodeName(std::string_view name) noexcept {
+  return !name.empty() && name[0] == '_' ? name.substr(1) : name;
+}
+
+std::string TLUMOXml::nodeNametopropName(std::string_view name) {
+  return takesUnderscore(name) ? "_" + std::string(name) : std::string(name);
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIMEStream,
+                                           xml::Document& XMLDoc, xml::Node& Node,
+                                           std::string_view NameSpace) {
+  if (FHasError || aborted()) return;
+  TLUMORTTIScope rtti(Obj);
+  PLUMORTTIInfo R = rtti.info();
+
+  if (const auto* value = dynamic_cast<const TXWSDLType*>(&Obj)) {
+    const auto* bytes = dynamic_cast<const TXWSDLStream*>(&Obj);
+    if (MIMEStream && bytes) {
+      Node.SetText({});
+      // The body carries one attachment part: a second one would overwrite the first.
+      if (!bytes->IsNull()) {
+        if (FMIMEWritten) throw Exception("More than one attachment in one request");
+        FMIMEWritten = true;
+        MIMEStream->SetPosition(0);
+        bytes->SaveBinaryToStream(*MIMEStream, 0);
+        MIMEStream->SetSize(MIMEStream->Position());
+      }
+    } else if (value->ValueIsXML()) {
+      Node.AppendChild(XMLDoc.ParseFragment(value->GetW3CValue()));
+    } else {
+      Node.SetText(value->GetW3CValue());
+    }
+  }
+
+  for (int i = 0; i < R->PropCnt; ++i) {
+    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
+    if (!child) continue;
+    std::string_view name = TLUMORTTICache::Name(R, i);
+    std::string_view xmlName = propNameToNodeName(name);
+    std::string_view ns = NameSpace;
+    if (!child->Xmlns().empty()) ns = child->Xmlns();
+    if (auto* value = dynamic_cast<TXWSDLType*>(child)) {
+      if (value->IsNull()) continue;
+      if (Obj.PropertyIsAttribute(name)) {
+        Node.SetAttribute(xmlName, value->GetW3CValue());
+      } else {
+        xml::Node* e = XMLDoc.CreateElement(xmlName, ns);
+        Node.AppendChild(e);
+        ObjectToXMLDocumentInternal(*value, MIMEStream, XMLDoc, *e, ns);
+      }
+    } else if (auto* array = dynamic_cast<TXWSDLArray*>(child)) {
+      if (array->IsEmpty()) {
+        Node.AppendChild(XMLDoc.CreateElement(xmlName, ns));
+      } else {
+        for (int k = 0; k < array->Count(); ++k) {
+          xml::Node* e = XMLDoc.CreateElement(xmlName, ns);
+          Node.AppendChild(e);
+          ObjectToXMLDocumentInternal(*array->Get(k), MIMEStream, XMLDoc, *e, ns);
+        }
+      }
+    } else if (!child->IsNull()) {
+      xml::Node* e = XMLDoc.CreateElement(xmlName, ns);
+      Node.AppendChild(e);
+      ObjectToXMLDocumentInternal(*child, MIMEStream, XMLDoc, *e, ns);
+    }
+  }
+}
+
+void TLUMOXml::XWSDLObjectToXMLDocument(const TXWSDLClass& Obj, TStream* MIMEStream,
+                                        xml::Document& XMLDoc, xml::Node& Node,
+                                        std::string_view NameSpace,
+                                        const std::atomic<bool>* PAbort) {
+  FPAbort = PAbort;
+  // A failed read before must not silence this write.
+  FHasError = false;
+  FMIMEWritten = false;
+  try {
+    if (MIMEStream) {
+      MIMEStream->SetSize(0);
+      MIMEStream->SetPosition(0);
+    }
+    ObjectToXMLDocumentInternal(Obj, MIMEStream, XMLDoc, Node, NameSpace);
+  } catch (...) {
+    if (aborted()) return;
+    throw Exception(kWriteFailed);
+  }
+}
+
+void TLUMOXml::XWSDLObjectToXMLStream(const TXWSDLClass& Obj, TStream& Stream,
+                                      std::string_view RootNode, std::string_view NameSpace,
+                                      std::string_view Encoding, bool BOM) {
+  xml::Document doc;
+  xml::Node* root = doc.CreateElement(RootNode.empty() ? Obj.ClassName() : RootNode, {});
+  doc.AppendChild(root);
+  XWSDLObjectToXMLDocument(Obj, nullptr, doc, *root, NameSpace, nullptr);
+  XMLDocumentToXMLStream(doc, Stream, true, Encoding, BOM);
+}
+
+std::string TLUMOXml::XWSDLObjectToWideString(const TXWSDLClass& Obj, std::string_view RootNode,
+                                              bool XMLDeclaration, bool BOM) {
+  xml::Document doc;
+  xml::Node* root = doc.CreateElement(RootNode.empty() ? Obj.ClassName() : RootNode, {});
+  doc.AppendChild(root);
+  XWSDLObjectToXMLDocument(Obj, nullptr, doc, *root, {}, nullptr);
+  return XMLDocumentToWideString(doc, XMLDeclaration, BOM);
+}
+
+bool TLUMOXml::XMLDocumentToXMLStream(const xml::Document& XMLDoc, TStream& Stream,
+                                      bool XMLDeclaration, std::string_view Encoding, bool BOM) {
+  Stream.SetPosition(0);
+  xml::XmlWriter w(Stream, writerOptions(Encoding, XMLDeclaration, BOM));
+  xml::Serialize(XMLDoc, w);
+  return true;
+}
+
+std::string TLUMOXml::XMLDocumentToWideString(const xml::Document& XMLDoc, bool XMLDeclaration,
+                                              bool BOM) {
+  std::string out;
+  xml::XmlWriter w(out, writerOptions(kTextEncoding, XMLDeclaration, BOM));
+  xml::Serialize(XMLDoc, w);
+  return out;
+}
+
+namespace {
+
+// Replays a read document into a writer, names, namespace declarations and attributes as
+// they stood; comments are dropped, CDATA becomes text.
+class Replay final : public xml::SaxHandler {
+public:
+  explicit Replay(xml::XmlWriter& w) : w_(w) {}
+  void StartElement(std::string_view local, std::string_view prefix, std::string_view,
+                    std::span<const xml::SaxNamespace> nss,
+                    std::span<const xml::SaxAttribute> attrs) override {
+    w_.StartElement(qname(prefix, local));
+    for (const auto& n : nss) w_.Attribute(n.prefix.empty() ? "xmlns" : qname("xmlns", n.prefix), n.uri);
+    for (const auto& a : attrs) w_.Attribute(qname(a.prefix, a.localName), a.value);
+  }
+  void EndElement(std::string_view, std::string_view, std::string_view) override {
+    w_.EndElement();
+  }
+  void Characters(std::string_view text) override { w_.Text(text); }
+  void IgnorableWhitespace(std::string_view text) override { w_.Text(text); }
+  void ProcessingInstruction(std::string_view target, std::string_view data) override {
+    w_.ProcessingInstruction(target, data);
+  }
+
+private:
+  std::string_view qname(std::string_view prefix, std::string_view local) {
+    if (prefix.empty()) return local;
+    buf_.assign(prefix).append(":").append(local);
+    return buf_;
+  }
+  xml::XmlWriter& w_;
+  std::string buf_;
+};
+
+void replay(TStream& from, xml::XmlWriter& w) {
+  Replay r(w);
+  xml::SaxReader reader(r);
+  from.SetPosition(0);
+  reader.Parse(from);
+  w.Finish();
+}
+
+}  // namespace
+
+bool TLUMOXml::XMLStreamToXMLStream(TStream& StreamFrom, TStream& StreamTo, bool XMLDeclaration,
+                                    std::string_view Encoding, bool BOM) {
+  if (&StreamFrom == &StreamTo) {
+    // Read all of it before the first byte is written over.
+    TMemoryStream copy;
+    copy.LoadFromStream(StreamFrom);
+    return XMLStreamToXMLStream(copy, StreamTo, XMLDeclaration, Encoding, BOM);
+  }
+  StreamTo.SetPosition(0);
+  xml::XmlWriter w(StreamTo, writerOptions(Encoding, XMLDeclaration, BOM));
+  replay(StreamFrom, w);
+  return true;
+}
+
+std::string TLUMOXml::XMLStreamToWideString(TStream& Stream, bool XMLDeclaration) {
+  std::string out;
+  xml::XmlWriter w(out, writerOptions(kTextEncoding, XMLDeclaration, false));
+  replay(Stream, w);
+  return out;
+}
+
+void TLUMOXml::GenericRequestObjectToXMLRequestStream(
+    std::string_view NameSpace, const TLUMORequestCredentials& eBaySession, const TXWSDLClass& Obj,
+    std::string_view RequestType, TStream& XMLStream, TStream* MIMEStream,
+    const std::atomic<bool>* PAbort) {
+  xml::Document doc;
+  xml::Node* root = doc.CreateElement(std::string(RequestType) + "Request", NameSpace);
+  doc.AppendChild(root);
+  if (blank(eBaySession.OAuth) && !blank(eBaySession.Token)) {
+    xml::Node* creds = doc.CreateElement("RequesterCredentials", NameSpace);
+    root->AppendChild(creds);
+    xml::Node* token = doc.CreateElement("eBayAuthToken", NameSpace);
+    creds->AppendChild(token);
+    token->SetText(eBaySession.Token);
+  }
+  XWSDLObjectToXMLDocument(Obj, MIMEStream, doc, *root, NameSpace, PAbort);
+  XMLDocumentToXMLStream(doc, XMLStream, true, "UTF-8", false);
+}
+
+#define LUMO_XML_REQUEST_WRITER_IMPL(Name)                                                \
+  void TLUMOXml::Name##XWSDLRequestObjectToXMLRequestStream(                              \
+      const TLUMORequestCredentials& eBaySession, const TXWSDLClass& Obj,                 \
+      std::string_view RequestType, TStream& XMLStream, TStream* MIMEStream,              \
+      const std::atomic<bool>* PAbort) {                                                  \
+    GenericRequestObjectToXMLRequestStream(LUMOXmlServiceNamespace(TLUMOXmlService::Name), \
+                                           eBaySession, Obj, RequestType, XMLStream,      \
+                                           MIMEStream, PAbort);                           \
+  }
+LUMO_XML_REQUEST_WRITER_IMPL(Trading)
+LUMO_XML_REQUEST_WRITER_IMPL(Shopping)
+LUMO_XML_REQUEST_WRITER_IMPL(Finding)
+LUMO_XML_REQUEST_WRITER_IMPL(Product)
+LUMO_XML_REQUEST_WRITER_IMPL(ProductMeta)
+LUMO_XML_REQUEST_WRITER_IMPL(BestMatch)
+LUMO_XML_REQUEST_WRITER_IMPL(Merchandising)
+LUMO_XML_REQUEST_WRITER_IMPL(MerchantData)
+LUMO_XML_REQUEST_WRITER_IMPL(Feedback)
+LUMO_XML_REQUEST_WRITER_IMPL(FileTransfer)
+LUMO_XML_REQUEST_WRITER_IMPL(BulkData)
+LUMO_XML_REQUEST_WRITER_IMPL(RCM)
+LUMO_XML_REQUEST_WRITER_IMPL(ReturnMgt)
+LUMO_XML_REQUEST_WRITER_IMPL(BusinessPoliciesMgt)
+LUMO_XML_REQUEST_WRITER_IMPL(RelatedItemsMgt)
+#undef LUMO_XML_REQUEST_WRITER_IMPL
+
+// ---- reading -------------------------------------------------------------------------------
+
+void TLUMOXml::read(TXWSDLClass& Obj,
+                    const std::function<xml::SaxResult(xml::SaxReader&)>& parse) {
+  try {
+    Obj.Clear();
+    if (aborted()) return;
+    FXMLSAX.SetAbortFlag(FPAbort);
+    if (parse(FXMLSAX) == xml::SaxResult::Aborted) SetError();
+  } catch (...) {
+    SetError();
+  }
+}
+
+void TLUMOXml::XMLStreamToXWSDLObject(TXWSDLClass& Obj, TStream& Stream,
+                                      const std::atomic<bool>* PAbort) {
+  FHasError = false;
+  FBaseObj = &Obj;
+  FPAbort = PAbort;
+  if (!aborted()) {
+    FXMLSAX.SetIgnoreDeclaredEncoding(false);
+    read(Obj, [&](xml::SaxReader& r) { return r.Parse(Stream); });
+  }
+  if (!aborted() && FHasError) throw Exception(kStreamReadFailed);
+}
+
+void TLUMOXml::XWSDLObjectFromWideString(TXWSDLClass& Obj, std::string_view UTF16XMLStr) {
+  FHasError = false;
+  FBaseObj = &Obj;
+  // This read has no abort flag; an earlier one's must not linger.
+  FPAbort = nullptr;
+  FXMLSAX.SetIgnoreDeclaredEncoding(true);
+  read(Obj, [&](xml::SaxReader& r) { return r.Parse(UTF16XMLStr); });
+  if (FHasError) throw Exception(kTextReadFailed);
+}
+
+void TLUMOXml::StartDocument() {
+  FCurrObj = nullptr;
+  FHasError = false;
+  FChrStm.clear();
+  // A read that failed inside a skipped element must not leave the next one skipping.
+  FFailedTag = TFailedTagRec{};
+}
+
+void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::string_view,
+                            std::span<const xml::SaxNamespace>,
+                            std::span<const xml::SaxAttribute> attributes) {
+  FChrStm.clear();
+  if (!FCurrObj) {
+    FBaseObj->SetParentClass(nullptr);
+    FCurrObj = FBaseObj;
+    FFailedTag.Valid = true;
+  } else {
+    if (FFailedTag.Cpt > 0) {
+      FFailedTag.Valid = false;
+      if (localName == FFailedTag.Name) ++FFailedTag.Cpt;
+      return;
+    }
+    TXWSDLClass* child = nullptr;
+    {
+      TLUMORTTIScope rtti(*FCurrObj);
+      std::string_view prop = localName;
+      if (takesUnderscore(localName)) {
+        FPropName.assign("_").append(localName);
+        prop = FPropName;
+      }
+      int i = TLUMORTTICache::ByName(rtti.info(), prop, &FFailedTag.Valid);
+      // Only schema-typed properties bind; anything else is skipped like an unknown name.
+      if (FFailedTag.Valid && !TLUMORTTICache::ClassType(rtti.info(), i)) FFailedTag.Valid = false;
+      if (FFailedTag.Valid) {
+        child = TLUMORTTICache::AsObject(rtti.info(), i, FCurrObj);
+        if (!child) throw Exception("No object for property " + std::string(prop));
+      }
+    }
+    if (!FFailedTag.Valid) {
+      FFailedTag.Cpt = 1;
+      FFailedTag.Name = localName;
+      std::string msg = kTagInvalid;
+      msg.append(localName.substr(0, kMaxReportedName));
+      LUMODebugOutput(msg);
+      return;
+    }
+    child->SetParentClass(FCurrObj);
+    if (auto* array = dynamic_cast<TXWSDLArray*>(child)) {
+      TXWSDLClass* item = array->New();
+      item->SetParentClass(FCurrObj);
+      FCurrObj = item;
+    } else {
+      FCurrObj = child;
+    }
+  }
+  if (attributes.empty()) return;
+  TLUMORTTIScope rtti(*FCurrObj);
+  for (const auto& a : attributes) {
+    if (a.localName.empty()) continue;
+    std::string_view prop = a.localName;
+    if (takesUnderscore(prop)) {
+      FPropName.assign("_").append(prop);
+      prop = FPropName;
+    }
+    int i = TLUMORTTICache::ByName(rtti.info(), prop);
+    if (i < 0 || !TLUMORTTICache::ClassType(rtti.info(), i)) continue;
+    // An attribute naming a record or an array has no text to take: it is ignored.
+    if (auto* value = dynamic_cast<TXWSDLType*>(TLUMORTTICache::AsObject(rtti.info(), i, FCurrObj)))
+      value->SetW3CValue(a.value);
+  }
+}
+
+void TLUMOXml::EndElement(std::string_view localName, std::string_view, std::string_view) {
+  if (FFailedTag.Cpt > 0) {
+    if (localName == FFailedTag.Name && --FFailedTag.Cpt == 0) {
+      FFailedTag.Valid = true;
+      FFailedTag.Name.clear();
+    }
+    return;
+  }
+  if (!FChrStm.empty()) {
+    if (auto* value = dynamic_cast<TXWSDLType*>(FCurrObj)) {
+      struct Reset {
+        std::string& s;
+        ~Reset() { s.clear(); }
+      } reset{FChrStm};
+      value->SetW3CValue(FChrStm);
+    }
+  }
+  if (FCurrObj) FCurrObj = FCurrObj->ParentClass();
+}
+
+void TLUMOXml::Characters(std::string_view text) {
+  if (FFailedTag.Valid) FChrStm.append(text);
+}
+
+}  // namespace lumo
