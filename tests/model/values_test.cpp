@@ -203,14 +203,13 @@ TEST(CodeLists, OpenListTakesAnyTextAndAccessorsCompareExactly) {
   a.SetW3CValue("success");  // a value the service added later, or another case
   EXPECT_FALSE(a.is_Success());
 
-  using Setter = void (TTst_AckCodeType::*)();
-  using Tester = bool (TTst_AckCodeType::*)() const;
-  const std::pair<Setter, Tester> ops[] = {{&TTst_AckCodeType::set_Success, &TTst_AckCodeType::is_Success},
-                                           {&TTst_AckCodeType::set_Failure, &TTst_AckCodeType::is_Failure},
-                                           {&TTst_AckCodeType::set_Warning, &TTst_AckCodeType::is_Warning}};
+  const std::function<void()> set[] = {[&] { a.set_Success(); }, [&] { a.set_Failure(); },
+                                       [&] { a.set_Warning(); }};
+  const std::function<bool()> is[] = {[&] { return a.is_Success(); }, [&] { return a.is_Failure(); },
+                                      [&] { return a.is_Warning(); }};
   for (std::size_t i = 0; i < 3; ++i) {
-    (a.*ops[i].first)();
-    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ((a.*ops[j].second)(), i == j) << i << "," << j;
+    set[i]();
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(is[j](), i == j) << i << "," << j;
   }
   EXPECT_EQ(a.EnumValues().size(), 3u);
   EXPECT_TRUE(a.IsOpen());
