@@ -160,6 +160,12 @@ const ClassInfo TTst_TooHigh::Meta{{"TTst_TooHigh", &TXWSDLClass::Meta, &schemaC
 class TTst_Clash : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_Clash, TXWSDLClass) };
 const ClassInfo TTst_Clash::Meta{{"TTst_Clash", &TXWSDLClass::Meta, &schemaCreate<TTst_Clash>}, 15,
                                  SchemaKind::Record, kTooHigh, 0, {}, false, nullptr};
+// A record whose child cannot be made.
+class TTst_HoldsTooHigh : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_HoldsTooHigh, TXWSDLClass) };
+const PropInfo kHoldsTooHigh[] = {{"A", &TTst_string::Meta, false}, {"B", &TTst_TooHigh::Meta, false}};
+const ClassInfo TTst_HoldsTooHigh::Meta{
+    {"TTst_HoldsTooHigh", &TXWSDLClass::Meta, &schemaCreate<TTst_HoldsTooHigh>}, 31,
+    SchemaKind::Record, kHoldsTooHigh, 0, {}, false, nullptr};
 class TTst_BadSlots : public TTst_ErrorType { LUMO_SCHEMA_CLASS(TTst_BadSlots, TTst_ErrorType) };
 const ClassInfo TTst_BadSlots::Meta{{"TTst_BadSlots", &TTst_ErrorType::Meta, &schemaCreate<TTst_BadSlots>},
                                     30, SchemaKind::Record, kTooHigh, 1, {}, false, nullptr};
@@ -177,6 +183,10 @@ TEST(SchemaRegistry, BadTablesAreRefused) {
   }
   EXPECT_THROW(TTst_BadSlots(nullptr), Exception);  // slots must follow the parent's
   EXPECT_EQ(LUMORTTICache->Peek(15)->Icpt, 0);      // the failed constructions left it balanced
+  TComponent owner(nullptr);
+  EXPECT_THROW(new TTst_HoldsTooHigh(&owner), Exception);  // the child made first is freed too
+  EXPECT_EQ(owner.ComponentCount(), 0);
+  EXPECT_EQ(LUMORTTICache->Peek(31)->Icpt, 0);
 }
 
 TEST(RTTICache, EntriesListPropertiesAncestorsFirst) {
