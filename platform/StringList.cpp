@@ -1,21 +1,11 @@
 #include "platform/StringList.h"
 
+#include "platform/AnsiText.h"
 #include "platform/Exceptions.h"
 
 namespace lumo {
 
 namespace {
-bool sameIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string_view nameOf(std::string_view line) noexcept {
   const auto eq = line.find('=');
   return eq == std::string_view::npos ? line : line.substr(0, eq);
@@ -77,7 +67,7 @@ void TStringList::SetText(std::string_view text) {
 
 int TStringList::IndexOf(std::string_view s) const noexcept {
   for (std::size_t i = 0; i < items_.size(); ++i)
-    if (sameIgnoringCase(items_[i], s)) return static_cast<int>(i);
+    if (SameTextAscii(items_[i], s)) return static_cast<int>(i);
   return -1;
 }
 
@@ -92,7 +82,7 @@ std::string TStringList::ValueFromIndex(int index) const {
 int TStringList::IndexOfName(std::string_view name) const noexcept {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const std::string& line = items_[i];
-    if (line.find('=') != std::string::npos && sameIgnoringCase(nameOf(line), name))
+    if (line.find('=') != std::string::npos && SameTextAscii(nameOf(line), name))
       return static_cast<int>(i);
   }
   return -1;

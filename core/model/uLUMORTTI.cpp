@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/model/xWSDLIntf.h"
+#include "platform/AnsiText.h"
 #include "platform/Exceptions.h"
 
 namespace lumo {
@@ -11,24 +12,13 @@ TLUMORTTICache* LUMORTTICache = nullptr;
 
 namespace {
 
-constexpr char lowerAscii(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::uint32_t foldedHash(std::string_view s) noexcept {
   std::uint32_t h = 2166136261u;
   for (char c : s) {
-    h ^= static_cast<unsigned char>(lowerAscii(c));
+    h ^= static_cast<unsigned char>(LowerAscii(c));
     h *= 16777619u;
   }
   return h;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
 }
 
 // The entry of a class: its own and its ancestors' properties in slot order.
@@ -76,7 +66,7 @@ int TLUMORTTIInfo::IndexOfName(std::string_view name) const noexcept {
   for (std::size_t pos = foldedHash(name) & mask;; pos = (pos + 1) & mask) {
     const std::int32_t i = index_[pos];
     if (i < 0) return -1;
-    if (equalsIgnoringCase(PropList[static_cast<std::size_t>(i)].Name, name)) return i;
+    if (SameTextAscii(PropList[static_cast<std::size_t>(i)].Name, name)) return i;
   }
 }
 

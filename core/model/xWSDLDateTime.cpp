@@ -69,22 +69,17 @@ TDateTime XWSDLTextToDateTime(std::string_view s) noexcept {
 std::string XWSDLDateTimeToText(TDateTime v) {
   const auto p = DecodeDateTime(v);
   if (!p) throw EConvertError("Invalid date-time value");
+  const struct {
+    int value, width;
+    char after;
+  } fields[] = {{p->year, 4, '-'},   {p->month, 2, '-'},  {p->day, 2, 'T'}, {p->hour, 2, ':'},
+                {p->minute, 2, ':'}, {p->second, 2, '.'}, {p->msec, 3, 'Z'}};
   std::string out;
   out.reserve(24);
-  appendPadded(out, p->year, 4);
-  out += '-';
-  appendPadded(out, p->month, 2);
-  out += '-';
-  appendPadded(out, p->day, 2);
-  out += 'T';
-  appendPadded(out, p->hour, 2);
-  out += ':';
-  appendPadded(out, p->minute, 2);
-  out += ':';
-  appendPadded(out, p->second, 2);
-  out += '.';
-  appendPadded(out, p->msec, 3);
-  out += 'Z';
+  for (const auto& f : fields) {
+    appendPadded(out, f.value, f.width);
+    out += f.after;
+  }
   return out;
 }
 
@@ -94,21 +89,13 @@ TDateTime TXWSDLDateTime::GetLocalValue() const { return UTCToLocal(GetGMTValue(
 void TXWSDLDateTime::SetLocalValue(TDateTime v) { SetGMTValue(LocalToUTC(v)); }
 
 bool TXWSDLDateTime::TryGetGMTValue(TDateTime& v, TDateTime def) const {
-  if (IsNull()) {
-    v = def;
-    return false;
-  }
-  v = GetGMTValue();
-  return true;
+  v = TryGetGMTValue(def);
+  return !IsNull();
 }
 
 bool TXWSDLDateTime::TryGetLocalValue(TDateTime& v, TDateTime def) const {
-  if (IsNull()) {
-    v = def;
-    return false;
-  }
-  v = GetLocalValue();
-  return true;
+  v = TryGetLocalValue(def);
+  return !IsNull();
 }
 
 // ---- TXWSDLDuration ------------------------------------------------------------------------

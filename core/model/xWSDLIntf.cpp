@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/model/uLUMORTTI.h"
+#include "platform/AnsiText.h"
 #include "platform/Exceptions.h"
 
 namespace lumo {
@@ -36,17 +37,6 @@ LUMO_SCHEMA_BASE_IMPL(TXWSDLStream, TXWSDLType)
 LUMO_SCHEMA_BASE_IMPL(TXWSDLBase64Binary, TXWSDLStream)
 
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 [[noreturn]] void raiseIdOutOfRange(const ClassInfo& ci) {
   throw Exception("Class ID " + std::to_string(ci.id) + " of " + std::string(ci.name) +
@@ -148,7 +138,7 @@ bool TXWSDLClass::IsNull() const {
 bool TXWSDLClass::PropertyIsAttribute(std::string_view name) const noexcept {
   if (!attrs_) return false;
   return std::any_of(attrs_->begin(), attrs_->end(),
-                     [&](const std::string& a) { return sameIgnoringCase(a, name); });
+                     [&](const std::string& a) { return SameTextAscii(a, name); });
 }
 
 void TXWSDLClass::SetPropertyAsAttribute(std::string_view name) {
@@ -159,7 +149,7 @@ void TXWSDLClass::SetPropertyAsAttribute(std::string_view name) {
 void TXWSDLClass::SetAttributeAsProperty(std::string_view name) {
   if (!attrs_) return;
   for (std::string& a : *attrs_) {
-    if (sameIgnoringCase(a, name)) {
+    if (SameTextAscii(a, name)) {
       a.clear();
       return;
     }
