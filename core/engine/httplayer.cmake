@@ -1,0 +1,1 @@
+target_sources(LumoCore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/eBayHTTPLayer.cpp)
