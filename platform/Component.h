@@ -50,6 +50,7 @@ public:
   void InsertComponent(TComponent* c);      // takes ownership; leaves a former owner
   void RemoveComponent(TComponent* c);      // gives up ownership without destroying
   void DestroyComponents();
+  void ReserveComponents(std::size_t n) { components_.reserve(n); }  // room for n owned children
 
   // Asks for a opRemove Notification when `c` is destroyed (and tells `c` likewise).
   void FreeNotification(TComponent* c);

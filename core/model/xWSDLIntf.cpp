@@ -52,6 +52,7 @@ TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(ow
   const std::size_t n = ci.propCount();
   if (n == 0) return;  // values without attributes: nothing to build, no cache entry needed
   slots_ = std::make_unique<TXWSDLClass*[]>(n);
+  ReserveComponents(n);  // one allocation for the owned-children list, not one per growth step
   TLUMORTTIScope scope(*this);
   const auto& props = scope->PropList;
   for (std::size_t k = 0; k < props.size(); ++k) {
