@@ -103,6 +103,10 @@ std::string shown(const std::string& raw) {
   throw EZipError(shown(raw) + " " + what);
 }
 
+[[noreturn]] void badIndex(std::int64_t index) {
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
 std::uint32_t dosTimeDateNow() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -323,14 +327,12 @@ std::string TLUMOZipFile::ExtractToFolder(const std::string& Folder) {
 // ---- the list of entries ---------------------------------------------------------------------
 
 const std::string& TLUMOZipFileList::Strings(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) badIndex(index);
   return items_[static_cast<std::size_t>(index)].first;
 }
 
 TLUMOZipFile* TLUMOZipFileList::Objects(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) badIndex(index);
   return items_[static_cast<std::size_t>(index)].second.get();
 }
 
@@ -455,8 +457,7 @@ void TLUMOZipArchive::LoadFromStream(TStream& ZipFileStream) {
 
   std::size_t index = 0;
   while (word == kZipCentralHeaderSignature) {
-    if (index >= items.size())
-      throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index >= items.size()) badIndex(static_cast<std::int64_t>(index));
     TLUMOZipFile& f = *items[index].second;
     TLUMOLocaDir& d = f.DirInfo;
     std::uint8_t hb[kCentralFixed - 4];
