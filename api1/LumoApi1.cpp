@@ -1,10 +1,13 @@
 // Start-up of LumoApi1: each service's schema unit registers its classes by name when the
 // library loads. What runs here must not rely on the library's dynamic initializers.
+#include "api1/trading/eBayTradingAPI.h"
 
 namespace lumo::detail {
 
 namespace {
-__attribute__((constructor)) void lumoApi1Load() {}
+// The class descriptions are constant-initialized, so they are complete before any start-up
+// routine runs; each registration runs once.
+__attribute__((constructor)) void lumoApi1Load() { RegisterTradingSchema(); }
 }  // namespace
 
 }  // namespace lumo::detail

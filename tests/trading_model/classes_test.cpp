@@ -1,0 +1,240 @@
+// Sample Trading classes: class IDs, parents, properties in slot order, attribute lists, and
+// the typed accessors landing on the right slots.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "api1/trading/eBayTradingAPI.h"
+#include "core/model/uLUMORTTI.h"
+
+namespace lumo {
+namespace {
+
+std::string Strip(std::string_view n) {
+  return std::string(n.starts_with("TeBayT_") ? n.substr(7) : n);
+}
+
+constexpr const char* kRequestEnvelope =
+    "DetailLevel:DetailLevelCodeType_Array,ErrorLanguage:string,MessageID:string,"
+    "Version:string,EndUserIP:string,ErrorHandling:ErrorHandlingCodeType,"
+    "InvocationID:UUIDType,OutputSelector:string_Array,WarningLevel:WarningLevelCodeType,"
+    "BotBlock:BotBlockRequestType";
+constexpr const char* kResponseEnvelope =
+    "Timestamp:dateTime,Ack:AckCodeType,CorrelationID:string,Errors:ErrorType_Array,"
+    "Message:string,Version:string,Build:string,NotificationEventName:string,"
+    "DuplicateInvocationDetails:DuplicateInvocationDetailsType,RecipientUserID:string,"
+    "EIASToken:string,NotificationSignature:string,HardExpirationWarning:string,"
+    "BotBlock:BotBlockResponseType,ExternalUserData:string";
+constexpr const char* kGetItemRequestOwn =
+    "ItemID:ItemIDType,IncludeWatchCount:boolean,IncludeItemSpecifics:boolean,"
+    "IncludeTaxTable:boolean,SKU:SKUType,VariationSKU:SKUType,"
+    "VariationSpecifics:NameValueListArrayType,TransactionID:string,"
+    "IncludeItemCompatibilityList:boolean";
+constexpr const char* kCredentials =
+    "eBayAuthToken:string,HardExpirationWarning:string,Credentials:UserIdPasswordType,"
+    "NotificationSignature:string";
+
+struct Sample {
+  const char* name;  // without the prefix
+  unsigned id;
+  const char* parent;
+  std::string props;  // every property, ancestors first: name:class, '@' marks an attribute
+  const char* attributes;  // the object's attribute-name list
+  const char* element = "";  // arrays: the element class
+};
+
+const Sample kSamples[] = {
+    {"string", 0, "TXWSDLString", "", ""},
+    {"float", 2, "TXWSDLFloat", "", ""},
+    {"base64Binary", 14, "TXWSDLBase64Binary", "", ""},
+    {"positiveInteger", 15, "TXWSDLPositiveInteger", "", ""},
+    {"AbstractRequestType", 16, "TXWSDLClass", kRequestEnvelope, ""},
+    {"AbstractResponseType", 17, "TXWSDLClass", kResponseEnvelope, ""},
+    {"AccountDetailEntryCodeType", 18, "TXWSDLEnum", "", ""},
+    {"AckCodeType", 25, "TXWSDLEnum", "", ""},
+    {"AddItemRequestType", 30, "AbstractRequestType",
+     std::string(kRequestEnvelope) + ",Item:ItemType", ""},
+    {"AddItemRequestContainerType", 32, "TXWSDLClass", "Item:ItemType,MessageID:string", ""},
+    {"AddItemResponse", 34, "AddItemResponseType",
+     std::string(kResponseEnvelope) +
+         ",ItemID:ItemIDType,StartTime:dateTime,EndTime:dateTime,Fees:FeesType,"
+         "CategoryID:string,Category2ID:string,DiscountReason:DiscountReasonCodeType_Array,"
+         "ProductSuggestions:ProductSuggestionsType",
+     ""},
+    {"AddressType", 65, "TXWSDLClass",
+     "_Name:string,Street:string,Street1:string,Street2:string,CityName:string,County:string,"
+     "StateOrProvince:string,Country:CountryCodeType,CountryName:string,Phone:string,"
+     "PhoneCountryCode:CountryCodeType,PhoneCountryPrefix:string,PhoneAreaOrCityCode:string,"
+     "PhoneLocalNumber:string,PostalCode:string,AddressID:string,"
+     "AddressOwner:AddressOwnerCodeType,AddressStatus:AddressStatusCodeType,"
+     "InternationalName:string,InternationalStateAndCity:string,InternationalStreet:string,"
+     "CompanyName:string,AddressRecordType:AddressRecordTypeCodeType,FirstName:string,"
+     "LastName:string,Phone2:string,ReferenceID:string,"
+     "AddressAttribute:AddressAttributeType_Array",
+     ""},
+    {"AmountType", 83, "double", "currencyID:CurrencyCodeType@", "currencyID"},
+    {"Base64BinaryType", 94, "base64Binary", "contentType:string@", "contentType"},
+    {"CustomSecurityHeaderType", 199, "TXWSDLClass", kCredentials, ""},
+    {"eBayTaxReferenceValue", 261, "string", "_name:string@", "_name"},
+    {"ErrorParameterType", 284, "TXWSDLClass", "Value:string,ParamID:string@", "ParamID"},
+    {"ErrorType", 285, "TXWSDLClass",
+     "ShortMessage:string,LongMessage:string,ErrorCode:token,UserDisplayHint:boolean,"
+     "SeverityCode:SeverityCodeType,ErrorParameters:ErrorParameterType_Array,"
+     "ErrorClassification:ErrorClassificationCodeType",
+     ""},
+    {"GetItemRequestType", 369, "AbstractRequestType",
+     std::string(kRequestEnvelope) + "," + kGetItemRequestOwn, ""},
+    {"GetItemRequest", 370, "GetItemRequestType",
+     std::string(kRequestEnvelope) + "," + kGetItemRequestOwn, ""},
+    {"GetItemResponseType", 371, "AbstractResponseType",
+     std::string(kResponseEnvelope) + ",Item:ItemType", ""},
+    {"GetItemResponse", 372, "GetItemResponseType",
+     std::string(kResponseEnvelope) + ",Item:ItemType", ""},
+    {"ItemIDType", 514, "string", "", ""},
+    {"ListingDurationReferenceType", 538, "int", "_type:ListingTypeCodeType@", "_type"},
+    {"MeasureType", 587, "decimal",
+     "_unit:token@,measurementSystem:MeasurementSystemCodeType@", "_unit,measurementSystem"},
+    {"MembershipDetailsType", 591, "TXWSDLClass", "_Program:MembershipDetailType_Array", ""},
+    {"NotificationMessageType", 637, "AbstractResponseType",
+     std::string(kResponseEnvelope) + ",MessageBody:string,EIAS:string", ""},
+    {"NotificationMessage", 638, "NotificationMessageType",
+     std::string(kResponseEnvelope) + ",MessageBody:string,EIAS:string", ""},
+    {"ReasonCodeDetailType", 720, "TXWSDLClass",
+     "BriefText:string,DetailedText:string,codeID:long@", "codeID"},
+    {"RequesterCredentials", 745, "CustomSecurityHeaderType", kCredentials, ""},
+    {"StoreCustomCategoryType", 906, "TXWSDLClass",
+     "CategoryID:long,_Name:string,Order:int,ChildCategory:StoreCustomCategoryType_Array", ""},
+    {"TaxIdentifierType", 926, "TXWSDLClass",
+     "_Type:ValueTypeCodeType,ID:string,Attribute:TaxIdentifierAttributeType_Array", ""},
+    {"UUIDType", 966, "string", "", ""},
+    {"VeROReportItemsRequestType", 1000, "AbstractRequestType",
+     std::string(kRequestEnvelope) + ",RightsOwnerID:UserIDType,ReportItems:VeROReportItemsType",
+     ""},
+    {"VeROReportItemsResponse", 1003, "VeROReportItemsResponseType",
+     std::string(kResponseEnvelope) +
+         ",VeROReportPacketID:long,VeROReportPacketStatus:VeROReportPacketStatusCodeType",
+     ""},
+    {"XMLRequesterCredentialsType", 1013, "TXWSDLClass",
+     "Username:string,Password:string,eBayAuthToken:string", ""},
+    {"DiscountReasonCodeType_Array", 1014, "TXWSDLArray", "", "", "DiscountReasonCodeType"},
+    {"string_Array", 1025, "TXWSDLArray", "", "", "string"},
+    {"DetailLevelCodeType_Array", 1065, "TXWSDLArray", "", "", "DetailLevelCodeType"},
+    {"ErrorType_Array", 1066, "TXWSDLArray", "", "", "ErrorType"},
+    {"AmountType_Array", 1150, "TXWSDLArray", "", "", "AmountType"},
+    {"ReasonCodeDetailType_Array", 1165, "TXWSDLArray", "", "", "ReasonCodeDetailType"},
+    {"EPSResponseType", 19996, "AbstractResponseType",
+     std::string(kResponseEnvelope) + ",Picture:EPSPictureURLType", ""},
+    {"EPSPictureURLType", 19997, "TXWSDLClass", "URL:string", ""},
+    {"EPSRequestType", 19998, "AbstractRequestType",
+     std::string(kRequestEnvelope) + ",Picture:EPSPictureFileType", ""},
+    {"EPSPictureFileType", 19999, "TXWSDLClass", "FileName:string", ""},
+};
+
+void PrintTo(const Sample& s, std::ostream* os) { *os << s.name; }
+
+class TradingSample : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(TradingSample, HasItsIdParentPropertiesAndAttributes) {
+  const Sample& s = GetParam();
+  const std::string name = std::string("TeBayT_") + s.name;
+  const TMetaClass* m = GetClass(name);
+  ASSERT_NE(m, nullptr) << name;
+  const auto& ci = *static_cast<const ClassInfo*>(m);
+  EXPECT_EQ(ci.id, s.id);
+  ASSERT_NE(ci.parent, nullptr);
+  EXPECT_EQ(Strip(ci.parent->name), s.parent);
+
+  std::unique_ptr<TComponent> made(m->Create(nullptr));
+  auto* obj = dynamic_cast<TXWSDLClass*>(made.get());
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->ClassName(), name);
+  EXPECT_EQ(obj->getRTTIID(), s.id);
+  EXPECT_TRUE(obj->IsNull());
+
+  std::string props;
+  {
+    TLUMORTTIScope r(*obj);
+    for (const TLUMORTTIProp& p : r->PropList) {
+      if (!props.empty()) props += ",";
+      props += std::string(p.Name) + ":" + Strip(p.ClassType->name) + (p.Attribute ? "@" : "");
+    }
+    EXPECT_EQ(r->PropCnt, static_cast<int>(obj->childCount()));
+  }
+  EXPECT_EQ(props, s.props);
+
+  std::string attrs;
+  for (const std::string& a : obj->AttributeNames()) attrs += (attrs.empty() ? "" : ",") + a;
+  EXPECT_EQ(attrs, s.attributes);
+
+  // One child per property, of its declared class, owned by the object.
+  for (std::size_t k = 0; k < obj->childCount(); ++k) {
+    ASSERT_NE(obj->child(k), nullptr) << k;
+    EXPECT_EQ(obj->child(k)->Owner(), obj);
+  }
+  EXPECT_EQ(obj->ComponentCount(), static_cast<int>(obj->childCount()));
+
+  if (*s.element) {
+    auto* a = dynamic_cast<TXWSDLArray*>(obj);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetElementClassName(), std::string("TeBayT_") + s.element);
+    EXPECT_EQ(a->Count(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, TradingSample, ::testing::ValuesIn(kSamples),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TradingAccessors, LandOnTheSlotsOfTheirProperties) {
+  TeBayT_GetItemRequest req(nullptr);
+  EXPECT_EQ(req.DetailLevel(), req.child(0));
+  EXPECT_EQ(req.BotBlock(), req.child(9));
+  EXPECT_EQ(req.ItemID(), req.child(10));
+  EXPECT_EQ(req.IncludeItemCompatibilityList(), req.child(18));
+  EXPECT_EQ(req.ItemID()->ClassName(), "TeBayT_ItemIDType");
+
+  TeBayT_AddressType addr(nullptr);
+  EXPECT_EQ(addr._Name(), addr.child(0));
+  TeBayT_MeasureType m(nullptr);
+  EXPECT_EQ(m._unit(), m.child(0));
+  EXPECT_EQ(m.measurementSystem(), m.child(1));
+  TeBayT_TransactionType t(nullptr);
+  EXPECT_EQ(t._Program()->ClassName(), "TeBayT_TransactionProgramType");
+
+  // A setter points the property elsewhere; the former child stays owned and alive.
+  TeBayT_ErrorType err(nullptr);
+  TeBayT_string* former = err.ShortMessage();
+  auto* other = new TeBayT_string(&err);
+  err.ShortMessage(other);
+  EXPECT_EQ(err.ShortMessage(), other);
+  EXPECT_EQ(former->Owner(), &err);
+  err.ShortMessage(nullptr);
+  EXPECT_EQ(err.ShortMessage(), nullptr);
+  EXPECT_TRUE(err.IsNull());
+  err.Clear();
+  EXPECT_EQ(err.ShortMessage(), nullptr);  // Clear makes no new child
+}
+
+TEST(TradingAccessors, AttributeChildrenDoNotMakeAValueNonNull) {
+  TeBayT_AmountType amount(nullptr);
+  amount.currencyID()->SetW3CValue("USD");
+  EXPECT_TRUE(amount.IsNull());
+  amount.SetValue(9.99);
+  EXPECT_FALSE(amount.IsNull());
+  EXPECT_DOUBLE_EQ(amount.GetValue(), 9.99);
+
+  TeBayT_ErrorParameterType p(nullptr);
+  p.ParamID()->SetW3CValue("0");
+  EXPECT_TRUE(p.IsNull());
+  p.Value()->SetW3CValue("Item");
+  EXPECT_FALSE(p.IsNull());
+  p.Clear();
+  EXPECT_TRUE(p.IsNull());
+  EXPECT_TRUE(p.ParamID()->IsNull());
+  EXPECT_TRUE(p.PropertyIsAttribute("paramid"));
+  EXPECT_FALSE(p.PropertyIsAttribute("Value"));
+}
+
+}  // namespace
+}  // namespace lumo
