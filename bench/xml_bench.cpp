@@ -1,16 +1,98 @@
-// Reading and writing XML: libxml2's raw SAX2 parse with empty handlers beside our reader and
-// writer, on the same bytes, in MB/s.
+// Reading and writing XML, on the same 10.6 MB Finding reply: libxml2's raw SAX2 parse with
+// empty handlers, our reader into schema objects, and our writer of those objects. Each
+// reports MB/s and the peak of memory allocated during one run per MB of the reply.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlmemory.h>
+#include <malloc.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
+#include "core/model/uLUMOMSXML3.h"
+#include "core/model/xWSDLIntf.h"
+
+// ---- allocation accounting (C++ and libxml2) -------------------------------------------------
+
 namespace {
+// Counting costs time: it is on only for the one run that measures memory.
+bool gCounting = false;
+std::size_t gCurrent = 0, gPeak = 0;
+void* counted(void* p) {
+  if (p && gCounting) {
+    gCurrent += malloc_usable_size(p);
+    if (gCurrent > gPeak) gPeak = gCurrent;
+  }
+  return p;
+}
+void uncount(void* p) {
+  // A block allocated before counting began may be freed now: never go below zero.
+  if (p && gCounting) gCurrent -= std::min(gCurrent, malloc_usable_size(p));
+}
+void* xMalloc(size_t n) { return counted(std::malloc(n)); }
+void xFree(void* p) {
+  uncount(p);
+  std::free(p);
+}
+void* xRealloc(void* p, size_t n) {
+  uncount(p);
+  void* q = std::realloc(p, n);
+  if (!q && p) counted(p);  // the old block is still there
+  return counted(q);
+}
+char* xStrdup(const char* s) {
+  std::size_t n = std::strlen(s) + 1;
+  char* d = static_cast<char*>(xMalloc(n));
+  if (d) std::memcpy(d, s, n);
+  return d;
+}
+}  // namespace
+
+// Replaced allocation functions hand out malloc blocks, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  if (void* p = counted(std::malloc(n ? n : 1))) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  uncount(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  uncount(p);
+  std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Peak bytes allocated while `f` runs once (blocks allocated before are not counted).
+template <class F>
+double peakOf(F&& f) {
+  gCurrent = gPeak = 0;
+  gCounting = true;
+  f();
+  gCounting = false;
+  return static_cast<double>(gPeak);
+}
+
+void setUp() {
+  static bool done = [] {
+    xmlMemSetup(xFree, xMalloc, xRealloc, xStrdup);
+    xmlInitParser();
+    return true;
+  }();
+  (void)done;
+}
 
 // The 10.6 MB Finding reply, unpacked in memory once.
 const std::string& reply() {
@@ -40,36 +122,235 @@ const std::string& reply() {
   return data;
 }
 
+bool haveReply(benchmark::State& state) {
+  if (!reply().empty()) return true;
+  state.SkipWithError("fixture replies/max-server-response.xml.gz not found");
+  return false;
+}
+
+void report(benchmark::State& state, std::size_t bytes, double peak) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["peak_MB_per_MB"] = peak / static_cast<double>(reply().size());
+}
+
+// ---- the reply's schema, in the generated layout ---------------------------------------------
+
+using namespace lumo;
+
+class TB_string : public TXWSDLString { LUMO_SCHEMA_CLASS(TB_string, TXWSDLString) };
+class TB_int : public TXWSDLInt { LUMO_SCHEMA_CLASS(TB_int, TXWSDLInt) };
+class TB_boolean : public TXWSDLBoolean { LUMO_SCHEMA_CLASS(TB_boolean, TXWSDLBoolean) };
+class TB_double : public TXWSDLDouble { LUMO_SCHEMA_CLASS(TB_double, TXWSDLDouble) };
+class TB_dateTime : public TXWSDLDateTime { LUMO_SCHEMA_CLASS(TB_dateTime, TXWSDLDateTime) };
+class TB_duration : public TXWSDLDuration { LUMO_SCHEMA_CLASS(TB_duration, TXWSDLDuration) };
+class TB_AckValue : public TXWSDLEnum { LUMO_SCHEMA_CLASS(TB_AckValue, TXWSDLEnum) };
+class TB_Amount : public TB_double { LUMO_SCHEMA_CLASS(TB_Amount, TB_double) };
+class TB_ProductId : public TB_string { LUMO_SCHEMA_CLASS(TB_ProductId, TB_string) };
+class TB_string_Array : public TXWSDLArrayOf<TB_string> {
+  LUMO_SCHEMA_CLASS(TB_string_Array, TXWSDLArrayOf<TB_string>)
+};
+#define TB_RECORD(Class) \
+  class Class : public TXWSDLClass { LUMO_SCHEMA_CLASS(Class, TXWSDLClass) };
+TB_RECORD(TB_Category)
+TB_RECORD(TB_SellerInfo)
+TB_RECORD(TB_ShippingInfo)
+TB_RECORD(TB_SellingStatus)
+TB_RECORD(TB_ListingInfo)
+TB_RECORD(TB_Condition)
+TB_RECORD(TB_SearchItem)
+TB_RECORD(TB_SearchResult)
+TB_RECORD(TB_PaginationOutput)
+TB_RECORD(TB_FindItemsByKeywordsResponse)
+class TB_SearchItem_Array : public TXWSDLArrayOf<TB_SearchItem> {
+  LUMO_SCHEMA_CLASS(TB_SearchItem_Array, TXWSDLArrayOf<TB_SearchItem>)
+};
+
+const std::string_view kAck[] = {"Success", "Failure", "Warning", "PartialFailure"};
+const PropInfo kAmount[] = {{"currencyId", &TB_string::Meta, true}};
+const PropInfo kProductId[] = {{"_type", &TB_string::Meta, true}};
+const PropInfo kCategory[] = {{"categoryId", &TB_string::Meta, false},
+                              {"categoryName", &TB_string::Meta, false}};
+const PropInfo kSeller[] = {{"sellerUserName", &TB_string::Meta, false},
+                            {"feedbackScore", &TB_int::Meta, false},
+                            {"positiveFeedbackPercent", &TB_double::Meta, false},
+                            {"feedbackRatingStar", &TB_string::Meta, false},
+                            {"topRatedSeller", &TB_boolean::Meta, false}};
+const PropInfo kShipping[] = {{"shippingServiceCost", &TB_Amount::Meta, false},
+                              {"shippingType", &TB_string::Meta, false},
+                              {"shipToLocations", &TB_string_Array::Meta, false},
+                              {"expeditedShipping", &TB_boolean::Meta, false},
+                              {"oneDayShippingAvailable", &TB_boolean::Meta, false},
+                              {"handlingTime", &TB_int::Meta, false}};
+const PropInfo kSelling[] = {{"currentPrice", &TB_Amount::Meta, false},
+                             {"convertedCurrentPrice", &TB_Amount::Meta, false},
+                             {"bidCount", &TB_int::Meta, false},
+                             {"sellingState", &TB_string::Meta, false},
+                             {"timeLeft", &TB_duration::Meta, false}};
+const PropInfo kListing[] = {{"bestOfferEnabled", &TB_boolean::Meta, false},
+                             {"buyItNowAvailable", &TB_boolean::Meta, false},
+                             {"startTime", &TB_dateTime::Meta, false},
+                             {"endTime", &TB_dateTime::Meta, false},
+                             {"listingType", &TB_string::Meta, false},
+                             {"gift", &TB_boolean::Meta, false}};
+const PropInfo kCondition[] = {{"conditionId", &TB_int::Meta, false},
+                               {"conditionDisplayName", &TB_string::Meta, false}};
+const PropInfo kItem[] = {{"itemId", &TB_string::Meta, false},
+                          {"title", &TB_string::Meta, false},
+                          {"globalId", &TB_string::Meta, false},
+                          {"subtitle", &TB_string::Meta, false},
+                          {"primaryCategory", &TB_Category::Meta, false},
+                          {"galleryURL", &TB_string::Meta, false},
+                          {"viewItemURL", &TB_string::Meta, false},
+                          {"productId", &TB_ProductId::Meta, false},
+                          {"paymentMethod", &TB_string_Array::Meta, false},
+                          {"autoPay", &TB_boolean::Meta, false},
+                          {"postalCode", &TB_string::Meta, false},
+                          {"location", &TB_string::Meta, false},
+                          {"country", &TB_string::Meta, false},
+                          {"sellerInfo", &TB_SellerInfo::Meta, false},
+                          {"shippingInfo", &TB_ShippingInfo::Meta, false},
+                          {"sellingStatus", &TB_SellingStatus::Meta, false},
+                          {"listingInfo", &TB_ListingInfo::Meta, false},
+                          {"returnsAccepted", &TB_boolean::Meta, false},
+                          {"condition", &TB_Condition::Meta, false},
+                          {"isMultiVariationListing", &TB_boolean::Meta, false}};
+const PropInfo kResult[] = {{"item", &TB_SearchItem_Array::Meta, false},
+                            {"count", &TB_int::Meta, true}};
+const PropInfo kPagination[] = {{"pageNumber", &TB_int::Meta, false},
+                                {"entriesPerPage", &TB_int::Meta, false},
+                                {"totalPages", &TB_int::Meta, false},
+                                {"totalEntries", &TB_int::Meta, false}};
+const PropInfo kResponse[] = {{"ack", &TB_AckValue::Meta, false},
+                              {"version", &TB_string::Meta, false},
+                              {"timestamp", &TB_dateTime::Meta, false},
+                              {"searchResult", &TB_SearchResult::Meta, false},
+                              {"paginationOutput", &TB_PaginationOutput::Meta, false},
+                              {"itemSearchURL", &TB_string::Meta, false}};
+
+}  // namespace
+
+#define TB_META(Class, Base, Id, Kind, Props, Values, Element)                              \
+  const ClassInfo Class::Meta{{#Class, &Base::Meta, &schemaCreate<Class>}, Id, SchemaKind::Kind, \
+                              Props, 0, Values, false, Element};
+TB_META(TB_string, TXWSDLString, 9000, Builtin, {}, {}, nullptr)
+TB_META(TB_int, TXWSDLInt, 9001, Builtin, {}, {}, nullptr)
+TB_META(TB_boolean, TXWSDLBoolean, 9002, Builtin, {}, {}, nullptr)
+TB_META(TB_double, TXWSDLDouble, 9003, Builtin, {}, {}, nullptr)
+TB_META(TB_dateTime, TXWSDLDateTime, 9004, Builtin, {}, {}, nullptr)
+TB_META(TB_duration, TXWSDLDuration, 9005, Builtin, {}, {}, nullptr)
+TB_META(TB_AckValue, TXWSDLEnum, 9006, Enum, {}, kAck, nullptr)
+TB_META(TB_Amount, TB_double, 9007, Simple, kAmount, {}, nullptr)
+TB_META(TB_ProductId, TB_string, 9008, Simple, kProductId, {}, nullptr)
+TB_META(TB_Category, TXWSDLClass, 9010, Record, kCategory, {}, nullptr)
+TB_META(TB_SellerInfo, TXWSDLClass, 9011, Record, kSeller, {}, nullptr)
+TB_META(TB_ShippingInfo, TXWSDLClass, 9012, Record, kShipping, {}, nullptr)
+TB_META(TB_SellingStatus, TXWSDLClass, 9013, Record, kSelling, {}, nullptr)
+TB_META(TB_ListingInfo, TXWSDLClass, 9014, Record, kListing, {}, nullptr)
+TB_META(TB_Condition, TXWSDLClass, 9015, Record, kCondition, {}, nullptr)
+TB_META(TB_SearchItem, TXWSDLClass, 9016, Record, kItem, {}, nullptr)
+TB_META(TB_SearchResult, TXWSDLClass, 9017, Record, kResult, {}, nullptr)
+TB_META(TB_PaginationOutput, TXWSDLClass, 9018, Record, kPagination, {}, nullptr)
+TB_META(TB_FindItemsByKeywordsResponse, TXWSDLClass, 9019, Record, kResponse, {}, nullptr)
+TB_META(TB_string_Array, TXWSDLArrayOf<TB_string>, 9020, Array, {}, {}, &TB_string::Meta)
+TB_META(TB_SearchItem_Array, TXWSDLArrayOf<TB_SearchItem>, 9021, Array, {}, {},
+        &TB_SearchItem::Meta)
+
+namespace {
+
+void registerBenchSchema() {
+  static bool done = [] {
+    TXWSDLClass::RegisterClass(TB_string::Meta);
+    TXWSDLClass::RegisterClass(TB_SearchItem::Meta);
+    return true;
+  }();
+  (void)done;
+}
+
+// ---- the benchmarks ----------------------------------------------------------------------------
+
 void noStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
              int, const xmlChar**) {}
 void noEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 void noChars(void*, const xmlChar*, int) {}
 
 void BM_RawSax2(benchmark::State& state) {
+  setUp();
+  if (!haveReply(state)) return;
   const std::string& doc = reply();
-  if (doc.empty()) {
-    state.SkipWithError("fixture replies/max-server-response.xml.gz not found");
-    return;
-  }
-  xmlInitParser();
   xmlSAXHandler h;
   std::memset(&h, 0, sizeof h);
   h.initialized = XML_SAX2_MAGIC;
   h.startElementNs = noStart;
   h.endElementNs = noEnd;
   h.characters = noChars;
-  for (auto _ : state) {
+  auto parse = [&] {
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(doc.data(), static_cast<int>(doc.size()));
     std::memcpy(ctxt->sax, &h, sizeof h);
     ctxt->userData = nullptr;
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_HUGE);
     xmlParseDocument(ctxt);
-    if (!ctxt->wellFormed) state.SkipWithError("reply not well-formed");
-    ctxt->userData = ctxt;
+    bool ok = ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+    return ok;
+  };
+  for (auto _ : state)
+    if (!parse()) state.SkipWithError("reply not well-formed");
+  report(state, doc.size(), peakOf(parse));
 }
+
+void BM_ReadIntoObjects(benchmark::State& state) {
+  setUp();
+  if (!haveReply(state)) return;
+  registerBenchSchema();
+  TMemoryStream in;
+  in.Assign(reply());
+  auto items = [](const TXWSDLClass& r) {
+    return static_cast<const TXWSDLArray*>(r.child(3)->child(0))->Count();
+  };
+  for (auto _ : state) {
+    // Reading includes clearing the object; freeing the tree afterwards is not reading.
+    state.PauseTiming();
+    auto obj = std::make_unique<TB_FindItemsByKeywordsResponse>(nullptr);
+    in.SetPosition(0);
+    state.ResumeTiming();
+    TLUMOXml xml;
+    xml.XMLStreamToXWSDLObject(*obj, in, nullptr);
+    state.PauseTiming();
+    if (items(*obj) != 5500) state.SkipWithError("reply not read whole");
+    obj.reset();
+    state.ResumeTiming();
+  }
+  double peak = peakOf([&] {
+    TB_FindItemsByKeywordsResponse obj(nullptr);
+    in.SetPosition(0);
+    TLUMOXml().XMLStreamToXWSDLObject(obj, in, nullptr);
+  });
+  report(state, reply().size(), peak);
+}
+
+void BM_WriteObjects(benchmark::State& state) {
+  setUp();
+  if (!haveReply(state)) return;
+  registerBenchSchema();
+  TMemoryStream in;
+  in.Assign(reply());
+  TB_FindItemsByKeywordsResponse obj(nullptr);
+  TLUMOXml().XMLStreamToXWSDLObject(obj, in, nullptr);
+  TMemoryStream out;
+  auto write = [&] {
+    TLUMOXml xml;
+    xml.XWSDLObjectToXMLStream(obj, out, "findItemsByKeywordsResponse",
+                               "http://www.ebay.com/marketplace/search/v1/services", "UTF-8",
+                               false);
+  };
+  for (auto _ : state) write();
+  auto written = static_cast<std::size_t>(out.Size());
+  state.counters["out_MB"] = static_cast<double>(written) / 1e6;
+  report(state, written, peakOf(write));
+}
+
 BENCHMARK(BM_RawSax2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace

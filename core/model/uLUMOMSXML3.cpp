@@ -119,18 +119,68 @@ std::string TLUMOXml::nodeNametopropName(std::string_view name) {
   return takesUnderscore(name) ? "_" + std::string(name) : std::string(name);
 }
 
+// ---- reflection entries ----------------------------------------------------------------------
+
+TLUMOXml::TClassEntry TLUMOXml::entry(const TXWSDLClass& obj) {
+  const ClassInfo* cls = &obj.classInfo();
+  if (FEntries.empty()) FEntries.resize(64);
+  std::size_t mask = FEntries.size() - 1;
+  std::size_t pos = (cls->id * 2654435761u) & mask;
+  for (;; pos = (pos + 1) & mask) {
+    if (FEntries[pos].cls == cls) return FEntries[pos].e;
+    if (!FEntries[pos].cls) break;
+  }
+  if (2 * (FEntryCount + 1) > FEntries.size()) {
+    std::vector<TEntrySlot> old(FEntries.size() * 2);
+    old.swap(FEntries);
+    mask = FEntries.size() - 1;
+    for (const TEntrySlot& o : old) {
+      if (!o.cls) continue;
+      std::size_t p = (o.cls->id * 2654435761u) & mask;
+      while (FEntries[p].cls) p = (p + 1) & mask;
+      FEntries[p] = o;
+    }
+    pos = (cls->id * 2654435761u) & mask;
+    while (FEntries[pos].cls) pos = (pos + 1) & mask;
+  }
+  TKind kind = TKind::Record;
+  if (dynamic_cast<const TXWSDLStream*>(&obj))
+    kind = TKind::Bytes;
+  else if (dynamic_cast<const TXWSDLType*>(&obj))
+    kind = TKind::Value;
+  else if (dynamic_cast<const TXWSDLArray*>(&obj))
+    kind = TKind::Array;
+  PLUMORTTIInfo info = LUMORTTICache->enterRTTI(&obj, obj.getRTTIID());
+  FEntries[pos] = TEntrySlot{cls, TClassEntry{info, kind}};
+  ++FEntryCount;
+  return FEntries[pos].e;
+}
+
+void TLUMOXml::leaveEntries() noexcept {
+  for (TEntrySlot& slot : FEntries)
+    if (slot.cls) LUMORTTICache->leaveRTTI(slot.cls->id);
+  FEntries.clear();
+  FEntryCount = 0;
+}
+
+struct TLUMOXml::TEntered {
+  TLUMOXml& xml;
+  ~TEntered() { xml.leaveEntries(); }
+};
+
 // ---- writing -------------------------------------------------------------------------------
 
 void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIMEStream,
                                            xml::Document& XMLDoc, xml::Node& Node,
                                            std::string_view NameSpace) {
   if (FHasError || aborted()) return;
-  TLUMORTTIScope rtti(Obj);
-  PLUMORTTIInfo R = rtti.info();
+  const TClassEntry ce = entry(Obj);
+  PLUMORTTIInfo R = ce.info;
 
-  if (const auto* value = dynamic_cast<const TXWSDLType*>(&Obj)) {
-    const auto* bytes = dynamic_cast<const TXWSDLStream*>(&Obj);
-    if (MIMEStream && bytes) {
+  if (ce.kind == TKind::Value || ce.kind == TKind::Bytes) {
+    const auto* value = static_cast<const TXWSDLType*>(&Obj);
+    if (MIMEStream && ce.kind == TKind::Bytes) {
+      const auto* bytes = static_cast<const TXWSDLStream*>(&Obj);
       Node.SetText({});
       // The body carries one attachment part: a second one would overwrite the first.
       if (!bytes->IsNull()) {
@@ -154,7 +204,9 @@ void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIME
     std::string_view xmlName = propNameToNodeName(name);
     std::string_view ns = NameSpace;
     if (!child->Xmlns().empty()) ns = child->Xmlns();
-    if (auto* value = dynamic_cast<TXWSDLType*>(child)) {
+    TKind kind = entry(*child).kind;
+    if (kind == TKind::Value || kind == TKind::Bytes) {
+      auto* value = static_cast<TXWSDLType*>(child);
       if (value->IsNull()) continue;
       if (Obj.PropertyIsAttribute(name)) {
         Node.SetAttribute(xmlName, value->GetW3CValue());
@@ -163,7 +215,8 @@ void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIME
         Node.AppendChild(e);
         ObjectToXMLDocumentInternal(*value, MIMEStream, XMLDoc, *e, ns);
       }
-    } else if (auto* array = dynamic_cast<TXWSDLArray*>(child)) {
+    } else if (kind == TKind::Array) {
+      auto* array = static_cast<TXWSDLArray*>(child);
       if (array->IsEmpty()) {
         Node.AppendChild(XMLDoc.CreateElement(xmlName, ns));
       } else {
@@ -189,6 +242,7 @@ void TLUMOXml::XWSDLObjectToXMLDocument(const TXWSDLClass& Obj, TStream* MIMEStr
   // A failed read before must not silence this write.
   FHasError = false;
   FMIMEWritten = false;
+  TEntered entered{*this};
   try {
     if (MIMEStream) {
       MIMEStream->SetSize(0);
@@ -348,6 +402,7 @@ LUMO_XML_REQUEST_WRITER_IMPL(RelatedItemsMgt)
 
 void TLUMOXml::read(TXWSDLClass& Obj,
                     const std::function<xml::SaxResult(xml::SaxReader&)>& parse) {
+  TEntered entered{*this};
   try {
     Obj.Clear();
     if (aborted()) return;
@@ -403,20 +458,18 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
       return;
     }
     TXWSDLClass* child = nullptr;
-    {
-      TLUMORTTIScope rtti(*FCurrObj);
-      std::string_view prop = localName;
-      if (takesUnderscore(localName)) {
-        FPropName.assign("_").append(localName);
-        prop = FPropName;
-      }
-      int i = TLUMORTTICache::ByName(rtti.info(), prop, &FFailedTag.Valid);
-      // Only schema-typed properties bind; anything else is skipped like an unknown name.
-      if (FFailedTag.Valid && !TLUMORTTICache::ClassType(rtti.info(), i)) FFailedTag.Valid = false;
-      if (FFailedTag.Valid) {
-        child = TLUMORTTICache::AsObject(rtti.info(), i, FCurrObj);
-        if (!child) throw Exception("No object for property " + std::string(prop));
-      }
+    PLUMORTTIInfo R = entry(*FCurrObj).info;
+    std::string_view prop = localName;
+    if (takesUnderscore(localName)) {
+      FPropName.assign("_").append(localName);
+      prop = FPropName;
+    }
+    int i = TLUMORTTICache::ByName(R, prop, &FFailedTag.Valid);
+    // Only schema-typed properties bind; anything else is skipped like an unknown name.
+    if (FFailedTag.Valid && !TLUMORTTICache::ClassType(R, i)) FFailedTag.Valid = false;
+    if (FFailedTag.Valid) {
+      child = TLUMORTTICache::AsObject(R, i, FCurrObj);
+      if (!child) throw Exception("No object for property " + std::string(prop));
     }
     if (!FFailedTag.Valid) {
       FFailedTag.Cpt = 1;
@@ -427,8 +480,8 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
       return;
     }
     child->SetParentClass(FCurrObj);
-    if (auto* array = dynamic_cast<TXWSDLArray*>(child)) {
-      TXWSDLClass* item = array->New();
+    if (entry(*child).kind == TKind::Array) {
+      TXWSDLClass* item = static_cast<TXWSDLArray*>(child)->New();
       item->SetParentClass(FCurrObj);
       FCurrObj = item;
     } else {
@@ -436,7 +489,7 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
     }
   }
   if (attributes.empty()) return;
-  TLUMORTTIScope rtti(*FCurrObj);
+  PLUMORTTIInfo R = entry(*FCurrObj).info;
   for (const auto& a : attributes) {
     if (a.localName.empty()) continue;
     std::string_view prop = a.localName;
@@ -444,11 +497,12 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
       FPropName.assign("_").append(prop);
       prop = FPropName;
     }
-    int i = TLUMORTTICache::ByName(rtti.info(), prop);
-    if (i < 0 || !TLUMORTTICache::ClassType(rtti.info(), i)) continue;
+    int i = TLUMORTTICache::ByName(R, prop);
+    if (i < 0 || !TLUMORTTICache::ClassType(R, i)) continue;
     // An attribute naming a record or an array has no text to take: it is ignored.
-    if (auto* value = dynamic_cast<TXWSDLType*>(TLUMORTTICache::AsObject(rtti.info(), i, FCurrObj)))
-      value->SetW3CValue(a.value);
+    TXWSDLClass* target = TLUMORTTICache::AsObject(R, i, FCurrObj);
+    if (target && entry(*target).kind != TKind::Record && entry(*target).kind != TKind::Array)
+      static_cast<TXWSDLType*>(target)->SetW3CValue(a.value);
   }
 }
 
@@ -460,8 +514,10 @@ void TLUMOXml::EndElement(std::string_view localName, std::string_view, std::str
     }
     return;
   }
-  if (!FChrStm.empty()) {
-    if (auto* value = dynamic_cast<TXWSDLType*>(FCurrObj)) {
+  if (!FChrStm.empty() && FCurrObj) {
+    TKind kind = entry(*FCurrObj).kind;
+    if (kind == TKind::Value || kind == TKind::Bytes) {
+      auto* value = static_cast<TXWSDLType*>(FCurrObj);
       struct Reset {
         std::string& s;
         ~Reset() { s.clear(); }

@@ -9,11 +9,14 @@
 // remain); the position is left at the end. The attachment stream of a request holds exactly
 // the bytes of its one byte-content value, from position 0, or nothing.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/model/uLUMORTTI.h"
 #include "core/model/xWSDLIntf.h"
 #include "platform/Export.h"
 #include "platform/Streams.h"
@@ -187,6 +190,17 @@ private:
   bool aborted() const noexcept { return FPAbort && FPAbort->load(); }
   void SetError() noexcept { FHasError = true; }
 
+  // The reflection entry and kind of each class met during one read or write, entered once
+  // and left when the operation ends, instead of once per element.
+  enum class TKind : std::uint8_t { Record, Value, Bytes, Array };
+  struct TClassEntry {
+    PLUMORTTIInfo info;
+    TKind kind;
+  };
+  TClassEntry entry(const TXWSDLClass& obj);
+  void leaveEntries() noexcept;
+  struct TEntered;  // keeps the entries for one operation
+
   struct TFailedTagRec {
     bool Valid = false;
     std::string Name;
@@ -202,6 +216,13 @@ private:
   TFailedTagRec FFailedTag;
   bool FMIMEWritten = false;  // a byte-content value went to the attachment stream
   std::string FPropName;      // scratch for nodeNametopropName
+  // Open addressing over class IDs: a look-up per element must cost next to nothing.
+  struct TEntrySlot {
+    const ClassInfo* cls = nullptr;
+    TClassEntry e{};
+  };
+  std::vector<TEntrySlot> FEntries;
+  std::size_t FEntryCount = 0;
 };
 
 #undef LUMO_XML_REQUEST_WRITER

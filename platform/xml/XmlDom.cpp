@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDom.h"
 
+#include <cstring>
+
 #include "platform/xml/XmlSax.h"
 
 namespace lumo::xml {
@@ -13,7 +15,27 @@ Document::~Document() = default;
 
 const std::string* Document::intern(std::string_view s) {
   if (s.empty()) return &kEmpty;
+  auto it = strings_.find(s);
+  if (it != strings_.end()) return &*it;
   return &*strings_.emplace(s).first;
+}
+
+std::string_view Document::keep(std::string_view s) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  if (s.empty()) return {};
+  if (s.size() > kBlock / 4) {  // large texts get a block of their own
+    blocks_.insert(blocks_.begin(), std::make_unique<char[]>(s.size()));
+    std::memcpy(blocks_.front().get(), s.data(), s.size());
+    return {blocks_.front().get(), s.size()};
+  }
+  if (blocks_.empty() || blockFree_ < s.size()) {
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    blockFree_ = kBlock;
+  }
+  char* at = blocks_.back().get() + (kBlock - blockFree_);
+  std::memcpy(at, s.data(), s.size());
+  blockFree_ -= s.size();
+  return {at, s.size()};
 }
 
 Node* Document::make(NodeType type) {
@@ -36,14 +58,14 @@ Node* Document::CreateElement(std::string_view qname, std::string_view nsUri) {
 
 Node* Document::CreateText(std::string_view text) {
   Node* n = make(NodeType::Text);
-  n->value_ = text;
+  n->value_ = keep(text);
   return n;
 }
 
 Node* Document::CreateProcessingInstruction(std::string_view target, std::string_view data) {
   Node* n = make(NodeType::ProcessingInstruction);
   n->name_ = intern(target);
-  n->value_ = data;
+  n->value_ = keep(data);
   return n;
 }
 
@@ -69,10 +91,10 @@ Node* Document::DocumentElement() const noexcept {
 void Node::SetAttribute(std::string_view qname, std::string_view value) {
   for (auto& a : attrs_)
     if (a.qname == qname) {
-      a.value = value;
+      a.value = doc_->keep(value);
       return;
     }
-  attrs_.push_back({std::string(qname), std::string(value)});
+  attrs_.push_back({*doc_->intern(qname), doc_->keep(value)});
 }
 
 void Node::SetText(std::string_view text) {

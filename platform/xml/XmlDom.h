@@ -18,8 +18,8 @@ namespace lumo::xml {
 enum class NodeType : std::uint8_t { Element, Text, ProcessingInstruction };
 
 struct DomAttribute {
-  std::string qname;  // declarations of prefixed namespaces are kept as "xmlns:p" attributes
-  std::string value;
+  std::string_view qname;  // declarations of prefixed namespaces are kept as "xmlns:p" attributes
+  std::string_view value;  // both held by the document
 };
 
 class Document;
@@ -56,7 +56,7 @@ private:
   Document* doc_ = nullptr;
   const std::string* name_ = nullptr;
   const std::string* ns_ = nullptr;
-  std::string value_;
+  std::string_view value_;  // held by the document
   std::vector<DomAttribute> attrs_;
   Node* parent_ = nullptr;
   Node* first_ = nullptr;
@@ -89,9 +89,18 @@ private:
   friend class Node;
   Node* make(NodeType type);
   const std::string* intern(std::string_view s);
+  std::string_view keep(std::string_view s);  // a copy that lives as long as the document
 
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
   std::deque<Node> nodes_;
-  std::unordered_set<std::string> strings_;
+  std::unordered_set<std::string, Hash, std::equal_to<>> strings_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t blockFree_ = 0;
   Node* top_ = nullptr;
   Node* topLast_ = nullptr;
 };

@@ -73,6 +73,21 @@ bool nameChar(char32_t c) {
 
 bool XmlWriter::IsName(std::string_view n) noexcept {
   if (n.empty()) return false;
+  // Most names are ASCII: letters, digits, '_', ':', '-', '.'.
+  auto asciiStart = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+  };
+  auto asciiChar = [&](unsigned char c) {
+    return asciiStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  };
+  std::size_t k = 0;
+  while (k < n.size() && static_cast<unsigned char>(n[k]) < 0x80) {
+    if (!(k == 0 ? asciiStart(static_cast<unsigned char>(n[k]))
+                 : asciiChar(static_cast<unsigned char>(n[k]))))
+      return false;
+    ++k;
+  }
+  if (k == n.size()) return true;
   std::size_t i = 0;
   bool first = true;
   while (i < n.size()) {
@@ -219,6 +234,20 @@ void XmlWriter::name(std::string_view n) {
   }
 }
 
+// A name StartElement has already checked.
+void XmlWriter::endName(std::string_view n) {
+  if (enc_ == Enc::Utf8) {
+    buf_ += n;
+    return;
+  }
+  for (std::size_t i = 0; i < n.size();) {
+    char32_t cp;
+    std::size_t len = decodeUtf8(n, i, cp);
+    codepoint(cp);
+    i += len;
+  }
+}
+
 void XmlWriter::closeStartTag() {
   if (startOpen_) {
     markup(">");
@@ -228,11 +257,12 @@ void XmlWriter::closeStartTag() {
 
 void XmlWriter::StartElement(std::string_view qname) {
   if (finished_) throw EXmlWriteError("Document already finished");
-  if (open_.empty() && rootDone_) throw EXmlWriteError("A document has one root element");
+  if (openStarts_.empty() && rootDone_) throw EXmlWriteError("A document has one root element");
   closeStartTag();
   markup("<");
   name(qname);
-  open_.emplace_back(qname);
+  openStarts_.push_back(openNames_.size());
+  openNames_ += qname;
   startOpen_ = true;
 }
 
@@ -247,24 +277,25 @@ void XmlWriter::Attribute(std::string_view qname, std::string_view value) {
 
 void XmlWriter::Text(std::string_view text) {
   if (text.empty()) return;
-  if (open_.empty()) throw EXmlWriteError("Text outside the root element");
+  if (openStarts_.empty()) throw EXmlWriteError("Text outside the root element");
   closeStartTag();
   escaped(text, Ctx::Text);
   flushIfBig();
 }
 
 void XmlWriter::EndElement() {
-  if (open_.empty()) throw EXmlWriteError("No element to end");
+  if (openStarts_.empty()) throw EXmlWriteError("No element to end");
   if (startOpen_) {
     markup("/>");
     startOpen_ = false;
   } else {
     markup("</");
-    name(open_.back());
+    endName(std::string_view(openNames_).substr(openStarts_.back()));
     markup(">");
   }
-  open_.pop_back();
-  if (open_.empty()) rootDone_ = true;
+  openNames_.resize(openStarts_.back());
+  openStarts_.pop_back();
+  if (openStarts_.empty()) rootDone_ = true;
   flushIfBig();
 }
 
@@ -308,7 +339,7 @@ void XmlWriter::flush() {
 
 void XmlWriter::Finish() {
   if (finished_) return;
-  while (!open_.empty()) EndElement();
+  while (!openStarts_.empty()) EndElement();
   finished_ = true;
   if (stream_) {
     flush();

@@ -59,6 +59,7 @@ private:
   void begin(const WriterOptions& options);
   void closeStartTag();
   void name(std::string_view n);
+  void endName(std::string_view n);
   void markup(std::string_view ascii);
   void escaped(std::string_view text, Ctx ctx);
   void codepoint(char32_t cp);
@@ -69,7 +70,8 @@ private:
   std::string* string_ = nullptr;
   Enc enc_ = Enc::Utf8;
   std::string buf_;  // encoded bytes not yet handed over
-  std::vector<std::string> open_;
+  std::string openNames_;                // names of the open elements, one after the other
+  std::vector<std::size_t> openStarts_;  // where each begins
   bool startOpen_ = false;
   bool finished_ = false;
   bool rootDone_ = false;
