@@ -1,0 +1,747 @@
+#include "core/engine/eBay.h"
+
+#include <algorithm>
+
+#include "core/model/uLUMOMSXML3.h"
+#include "core/model/uLUMORTTI.h"
+#include "core/model/xWSDLIntf.h"
+#include "platform/AnsiText.h"
+#include "platform/ComApartment.h"
+#include "platform/DataProtection.h"
+#include "platform/Exceptions.h"
+#include "platform/Guid.h"
+
+namespace lumo {
+
+namespace {
+
+constinit std::atomic<std::int32_t> gBusyCount{0};
+
+constexpr std::string_view kSyncWindowClass = "LumoKitSyncWin";
+constexpr std::string_view kBusyText = "TeBay is Busy";
+constexpr std::string_view kInvalidLayerText = "Invalid HTTPLayer Class...";
+
+// Guards the links between components and the shared sessions and HTTP settings they use.
+std::mutex& linkLock() {
+  static std::mutex m;
+  return m;
+}
+
+void unlink(std::vector<TeBay*>& list, TeBay* c) {
+  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TeBaySession
+
+LUMO_COMPONENT_IMPL(TeBaySession, TComponent)
+
+TeBaySession::TeBaySession(TComponent* owner) : TComponent(owner) {}
+
+TeBaySession::~TeBaySession() {
+  // Before any field goes: a component calling with this session on another thread stops
+  // and falls back to its own session first.
+  std::lock_guard g(linkLock());
+  for (TeBay* c : linked_) c->linkedSessionGone(this);
+  linked_.clear();
+}
+
+std::int32_t TeBaySession::getSiteID() const {
+  TCriticalSectionGuard g(FLock);
+  return FSiteID;
+}
+
+void TeBaySession::setSiteID(std::int32_t v) {
+  TCriticalSectionGuard g(FLock);
+  FSiteID = v;
+}
+
+std::span<const TeBaySession::IniKey> TeBaySession::iniKeys() {
+  static const IniKey kKeys[] = {
+      {"Token", &TeBaySession::FToken, true},
+      {"GlobalID", &TeBaySession::FGlobalID, false},
+      {"SiteID", nullptr, false},
+      {"AppID", &TeBaySession::FAppID, false},
+      {"DevID", &TeBaySession::FDevID, false},
+      {"CertID", &TeBaySession::FCertID, true},
+      {"EPSURL", &TeBaySession::FEPSURL, false},
+      {"BestMatchUrl", &TeBaySession::FBestMatchUrl, false},
+      {"ProductUrl", &TeBaySession::FProductUrl, false},
+      {"ProductMetaUrl", &TeBaySession::FProductMetaUrl, false},
+      {"FindingUrl", &TeBaySession::FFindingUrl, false},
+      {"ShoppingUrl", &TeBaySession::FShoppingUrl, false},
+      {"TradingUrl", &TeBaySession::FTradingUrl, false},
+      {"MerchandisingUrl", &TeBaySession::FMerchandisingUrl, false},
+      {"FeedbackUrl", &TeBaySession::FFeedbackUrl, false},
+      {"ClientAlertUrl", &TeBaySession::FClientAlertUrl, false},
+      {"MerchantDataUrl", &TeBaySession::FMerchantDataUrl, false},
+      {"FileTransferUrl", &TeBaySession::FFileTransferUrl, false},
+      {"BulkDataUrl", &TeBaySession::FBulkDataUrl, false},
+      {"AdminUsername", &TeBaySession::FAdminUsername, false},
+      {"AdminPassword", &TeBaySession::FAdminPassword, true},
+      {"ResoCaseMgtUrl", &TeBaySession::FRCMUrl, false},
+      {"ReturnMgtUrl", &TeBaySession::FReturnMgtUrl, false},
+      {"BPMgtUrl", &TeBaySession::FBPMgtUrl, false},
+      {"RelatedItemsMgtUrl", &TeBaySession::FRIMgtUrl, false},
+  };
+  return kKeys;
+}
+
+bool TeBaySession::LoadFromINI(TCustomIniFile& Ini, std::string_view Section) {
+  TCriticalSectionGuard g(FLock);
+  bool opened = true;
+  for (const IniKey& k : iniKeys()) {
+    if (!k.field) {
+      FSiteID = Ini.ReadInteger(Section, k.key, 0);
+      continue;
+    }
+    std::string v = Ini.ReadString(Section, k.key, "");
+    if (k.secret) {
+      std::string plain;
+      // A value that cannot be opened loads empty: never as its sealed text.
+      if (UnprotectData(v, plain) == TUnprotect::Failed) opened = false;
+      v = std::move(plain);
+    }
+    this->*k.field = std::move(v);
+  }
+  return opened && !FToken.empty() && !FAppID.empty() && !FDevID.empty() && !FCertID.empty();
+}
+
+bool TeBaySession::LoadFromINI(const std::string& FileName, std::string_view Section) {
+  TMemIniFile ini(FileName);
+  return LoadFromINI(ini, Section);
+}
+
+void TeBaySession::SaveToINI(TCustomIniFile& Ini, std::string_view Section) {
+  TCriticalSectionGuard g(FLock);
+  auto keys = iniKeys();
+  // Seal first: when the key is unusable nothing is written.
+  std::vector<std::string> sealed(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i].secret) sealed[i] = ProtectData(this->*keys[i].field);
+  Ini.WriteInteger(Section, "SiteID", FSiteID);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const IniKey& k = keys[i];
+    if (k.field) Ini.WriteString(Section, k.key, k.secret ? sealed[i] : this->*k.field);
+  }
+}
+
+void TeBaySession::SaveToINI(const std::string& FileName, std::string_view Section) {
+  TMemIniFile ini(FileName);
+  SaveToINI(ini, Section);
+  ini.UpdateFile();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TeBayHTTP
+
+LUMO_COMPONENT_IMPL(TeBayHTTP, TComponent)
+
+TeBayHTTP::TeBayHTTP(TComponent* owner) : TComponent(owner) {}
+
+TeBayHTTP::~TeBayHTTP() {
+  std::lock_guard g(linkLock());
+  for (TeBay* c : linked_) c->linkedHTTPGone(this);
+  linked_.clear();
+}
+
+bool TeBayHTTP::GetCompression() const {
+  TCriticalSectionGuard g(FLock);
+  return FCompression;
+}
+
+void TeBayHTTP::SetCompression(bool v) {
+  TCriticalSectionGuard g(FLock);
+  FCompression = v;
+}
+
+std::string TeBayHTTP::GetHTTPLayerClass() const {
+  TCriticalSectionGuard g(FLock);
+  return FHTTPLayerClass;
+}
+
+void TeBayHTTP::SetHTTPLayerClass(std::string_view name) {
+  TCriticalSectionGuard g(FLock);
+  if (!Designing()) {
+    const TMetaClass* c = GetClass(name);
+    if (!c || !c->InheritsFrom(TeBayHTTPLayer::Meta)) throw Exception(std::string(kInvalidLayerText));
+  }
+  FHTTPLayerClass = name;
+}
+
+std::uint16_t TeBayHTTP::GetTimeOut() const {
+  TCriticalSectionGuard g(FLock);
+  return FTimeout;
+}
+
+void TeBayHTTP::SetTimeOut(std::uint16_t v) {
+  TCriticalSectionGuard g(FLock);
+  FTimeout = v;
+}
+
+std::uint16_t TeBayHTTP::GetRetries() const {
+  TCriticalSectionGuard g(FLock);
+  return FRetries;
+}
+
+void TeBayHTTP::SetRetries(std::uint16_t v) {
+  TCriticalSectionGuard g(FLock);
+  FRetries = v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TeBay
+
+LUMO_ABSTRACT_COMPONENT_IMPL(TeBay, TComponent)
+
+// An end of a started call being handled, and whether its component still lives.
+struct TeBay::EndRecord {
+  std::uint32_t thread;
+  bool alive = true;  // cleared when an event handler on this thread destroys the component
+};
+
+TeBay::TeBay(TComponent* owner) : TComponent(owner) {
+  const bool designing = Designing() || (owner && owner->Designing());
+  FDefaulteBaySession = new TeBaySession(this);
+  FDefaulteBaySession->SetName("DefaultSession");
+  if (!designing) FeBaySession = FDefaulteBaySession;
+  FDefaulteBayHTTP = new TeBayHTTP(this);
+  FDefaulteBayHTTP->SetName("DefaultHTTP");
+  if (!designing) FeBayHTTP = FDefaulteBayHTTP;
+  setLUMOError(FErr, 0);
+  FXMLRequestStream = std::make_unique<TMemoryStream>();
+  FXMLResponseStream = std::make_unique<TMemoryStream>();
+}
+
+TeBay::~TeBay() {
+  BeforeDestruction();
+  {
+    std::lock_guard g(linkLock());
+    if (FeBaySession && FeBaySession != FDefaulteBaySession) unlink(FeBaySession->linked_, this);
+    if (FeBayHTTP && FeBayHTTP != FDefaulteBayHTTP) unlink(FeBayHTTP->linked_, this);
+  }
+  if (HWND w = FThHwnd.exchange(0)) DestroyWindow(w);
+  try {
+    setUserObject(nullptr, nullptr, false);
+  } catch (...) {
+  }
+  FXMLRequestStream.reset();
+  FXMLResponseStream.reset();
+  // The inherited destructor frees the subcomponents, the transport, request and response.
+}
+
+void TeBay::BeforeDestruction() noexcept {
+  if (FDestroying.exchange(true)) return;
+  try {
+    Abort();
+  } catch (...) {
+  }
+  // A synchronous call on another thread, or the end of a started call that another thread
+  // handles, must be over before anything of the component goes.
+  const std::uint32_t me = GetCurrentThreadId();
+  for (;;) {
+    {
+      std::lock_guard g(FEndLock);
+      for (auto it = FEndsRunning.begin(); it != FEndsRunning.end();) {
+        if ((*it)->thread != me) {
+          ++it;
+          continue;
+        }
+        // An event handler of ours destroys the component: its end is over once it returns.
+        (*it)->alive = false;
+        --FEndsPending;
+        it = FEndsRunning.erase(it);
+      }
+      const bool callOnMe = FInCall.load() && FCallThread.load() == me;
+      if (FEndsPending == 0 && (!FBusy.load() || callOnMe)) return;
+    }
+    dispatchEndMessages();
+    Sleep(1);
+  }
+}
+
+void TeBay::RaiseBusy() const {
+  if (FBusy.load()) throw Exception(std::string(kBusyText));
+}
+
+bool TeBay::tryEnterBusy() noexcept {
+  bool idle = false;
+  if (!FBusy.compare_exchange_strong(idle, true)) return false;
+  InterlockedIncrement(gBusyCount);
+  return true;
+}
+
+void TeBay::setBusy(bool value) noexcept {
+  if (value) {
+    if (!FBusy.exchange(true)) InterlockedIncrement(gBusyCount);
+  } else if (FBusy.exchange(false)) {
+    InterlockedDecrement(gBusyCount);
+  }
+}
+
+int TeBay::BusyCount() noexcept { return gBusyCount.load(); }
+
+TThreadPriority TeBay::ThreadPriority() const {
+  RaiseBusy();
+  return FThreadPriority;
+}
+
+void TeBay::SetThreadPriority(TThreadPriority v) {
+  RaiseBusy();
+  FThreadPriority = v;
+}
+
+TeBay_EventMode TeBay::EventMode() const {
+  RaiseBusy();
+  return FEventMode;
+}
+
+void TeBay::SetEventMode(TeBay_EventMode v) {
+  RaiseBusy();
+  FEventMode = v;
+}
+
+TLUMOError TeBay::Error() const {
+  RaiseBusy();
+  return FErr;
+}
+
+std::uint32_t TeBay::RequestDuration() const {
+  RaiseBusy();
+  return FRequestDuration;
+}
+
+std::string TeBay::GetAPIVersion() const { return "NOTDEFINED"; }
+
+std::string TeBay::GetLUMOVersion() const {
+  int minor = GetLUMOMinorVersion();
+  return std::to_string(GetLUMOMajorVersion()) + "." + (minor < 10 ? "0" : "") + std::to_string(minor) +
+         "." + GetAPIVersion();
+}
+
+std::string TeBay::getUUID(bool UnDashed) {
+  std::string s = GUIDToString(CreateGUID());
+  s = s.substr(1, s.size() - 2);
+  if (UnDashed) std::erase(s, '-');
+  return s;
+}
+
+std::string TeBay::getUniqueID() {
+  std::string s = getUUID(false);
+  std::erase(s, '-');
+  return s;
+}
+
+void TeBay::FlushRTTICache() {
+  if (LUMORTTICache) LUMORTTICache->flush(false);
+}
+
+void TeBay::SetCustomError(std::string_view ErrorText, std::string_view ErrorCode) {
+  RaiseBusy();
+  FErr.EType = 6;
+  FErr.ECode = ErrorCode.empty() ? "0" : std::string(ErrorCode);
+  FErr.EStr = ErrorText;
+}
+
+void TeBay::setUserObject(void* obj, void (*deleter)(void*), bool owns) {
+  void* old = FUserObject;
+  auto oldDeleter = FUserObjectDeleter;
+  const bool freeOld = old && FOwnsUserObject && old != obj;
+  FUserObject = obj;
+  FUserObjectDeleter = deleter;
+  FOwnsUserObject = owns;
+  if (freeOld && oldDeleter) oldDeleter(old);
+}
+
+void TeBay::SeteBaySession(TeBaySession* v) {
+  RaiseBusy();
+  std::lock_guard g(linkLock());
+  TeBaySession* target = v ? v : FDefaulteBaySession;
+  if (target == FeBaySession) return;
+  if (FeBaySession && FeBaySession != FDefaulteBaySession) unlink(FeBaySession->linked_, this);
+  FeBaySession = target;
+  if (target != FDefaulteBaySession) target->linked_.push_back(this);
+}
+
+void TeBay::SeteBayHTTP(TeBayHTTP* v) {
+  RaiseBusy();
+  std::lock_guard g(linkLock());
+  TeBayHTTP* target = v ? v : FDefaulteBayHTTP;
+  if (target == FeBayHTTP) return;
+  if (FeBayHTTP && FeBayHTTP != FDefaulteBayHTTP) unlink(FeBayHTTP->linked_, this);
+  FeBayHTTP = target;
+  if (target != FDefaulteBayHTTP) target->linked_.push_back(this);
+}
+
+// Runs under the link lock, while the session is being destroyed.
+void TeBay::linkedSessionGone(TeBaySession* s) noexcept {
+  if (FeBaySession != s) return;
+  if (FBusy.load()) {
+    requestAbort();
+    waitForCallBody();
+  }
+  FeBaySession = FDefaulteBaySession;
+}
+
+void TeBay::linkedHTTPGone(TeBayHTTP* h) noexcept {
+  if (FeBayHTTP != h) return;
+  if (FBusy.load()) {
+    requestAbort();
+    waitForCallBody();
+  }
+  FeBayHTTP = FDefaulteBayHTTP;
+}
+
+void TeBay::waitForCallBody() const noexcept {
+  const std::uint32_t me = GetCurrentThreadId();
+  while (FInCall.load() && FCallThread.load() != me) Sleep(1);
+}
+
+bool TeBay::requestAbort() noexcept {
+  if (!FBusy.load() || FAbort.exchange(true)) return false;
+  std::lock_guard g(FLayerLock);
+  if (FHTTPLayer) {
+    try {
+      FHTTPLayer->Abort();
+    } catch (...) {
+    }
+  }
+  return true;
+}
+
+void TeBay::Abort() {
+  requestAbort();
+  // The call's own thread (an adapter step) must not wait for itself.
+  if (FInCall.load() && FCallThread.load() == GetCurrentThreadId()) return;
+  if (TThreadHandle h = FThInfo.Handle.load()) {
+    // A closed or ended worker's handle is refused, never reaches another thread.
+    lumo::SetThreadPriority(h, 0);
+    while (FBusy.load() && FAbort.load()) {
+      dispatchEndMessages();
+      lumo::Sleep(10);
+    }
+  }
+}
+
+void TeBay::dispatchEndMessages() {
+  HWND w = FThHwnd.load();
+  if (!w) return;
+  TMsg msg;
+  while (PeekMessage(msg, w, kEndMessage, kEndMessage, true)) DispatchMessage(msg);
+}
+
+void TeBay::clearBuffers() {
+  FXMLRequestStream->Clear();
+  FXMLResponseStream->Clear();
+  if (FHTTPLayer) {
+    FHTTPLayer->getRequestStream()->Clear();
+    FHTTPLayer->getResponseStream()->Clear();
+  }
+}
+
+void TeBay::Clear() {
+  RaiseBusy();
+  clearBuffers();
+  TXWSDLClass* req = FRequest;
+  TXWSDLClass* resp = FResponse;
+  FRequest = nullptr;
+  FResponse = nullptr;
+  delete req;
+  if (resp != req) delete resp;
+}
+
+bool TeBay::CheckHTTPLayer() {
+  if (!FeBayHTTP) {
+    setLUMOError(FErr, 6, "no HTTP settings linked");
+    return false;
+  }
+  const std::string name = FeBayHTTP->GetHTTPLayerClass();
+  const TMetaClass* cls = GetClass(name);
+  if (!cls || !cls->create || !cls->InheritsFrom(TeBayHTTPLayer::Meta)) {
+    setLUMOError(FErr, 6, std::string(kInvalidLayerText) + " " + name);
+    return false;
+  }
+  if (FHTTPLayer && &FHTTPLayer->ClassType() != cls) {
+    TeBayHTTPLayer* old;
+    {
+      std::lock_guard g(FLayerLock);
+      old = FHTTPLayer;
+      FHTTPLayer = nullptr;
+    }
+    delete old;
+  }
+  if (!FHTTPLayer) {
+    TeBayHTTPLayer* fresh = CreateAs<TeBayHTTPLayer>(*cls, this);
+    std::lock_guard g(FLayerLock);
+    FHTTPLayer = fresh;
+  }
+  return true;
+}
+
+bool TeBay::InternalSyncCall() {
+  FCallThread.store(GetCurrentThreadId());
+  FInCall.store(true);
+  struct Final {
+    TeBay& c;
+    std::uint32_t start;
+    ~Final() {
+      if (c.FAbort.load()) setLUMOError(c.FErr, 1);
+      c.FRequestDuration = GetTickCount() - start;
+      if (c.FHTTPLayer) c.FHTTPLayer->getRequestHeaderList()->Clear();
+      c.FInCall.store(false);
+    }
+  };
+  bool result = false;
+  FSuccess = false;
+  FRequestDuration = GetTickCount();
+  Final final{*this, FRequestDuration};
+  if (!CheckHTTPLayer()) return false;
+  setLUMOError(FErr, 0);
+  if (FAbort.load()) return false;
+  if (!FRequest) {
+    setLUMOError(FErr, 3);
+  } else if (!FResponse) {
+    setLUMOError(FErr, 2);
+  } else if (!IsSessionValid()) {
+    setLUMOError(FErr, 9);
+  } else {
+    clearBuffers();
+    result = MakeDaCall();
+  }
+  return result;
+}
+
+bool TeBay::Call() {
+  if (destroying()) return false;
+  if (!tryEnterBusy()) throw Exception(std::string(kBusyText));
+  FAbort.store(false);
+  struct Idle {
+    TeBay& c;
+    ~Idle() { c.setBusy(false); }
+  } idle{*this};
+  return InternalSyncCall();
+}
+
+bool TeBay::Start() {
+  if (destroying()) return false;
+  if (!tryEnterBusy()) throw Exception(std::string(kBusyText));
+  FAbort.store(false);
+  bool counted = false;
+  try {
+    HWND w = FThHwnd.load();
+    if (w == 0 || !IsWindow(w)) {  // none yet, or its thread has ended
+      TWndProc p = GetWindowClassProc(kSyncWindowClass);
+      if (p != &syncWindowProc) {
+        if (p) UnregisterWindowClass(kSyncWindowClass);
+        RegisterWindowClass(kSyncWindowClass, &syncWindowProc);
+        if (GetWindowClassProc(kSyncWindowClass) != &syncWindowProc) throw Exception("Window class in use");
+      }
+      w = CreateHiddenWindow(kSyncWindowClass);
+      if (!w) throw Exception("No synchronisation window");
+      FThHwnd.store(w);
+    }
+    {
+      std::lock_guard g(FEndLock);
+      ++FEndsPending;
+    }
+    counted = true;
+    std::uint32_t id = 0;
+    TThreadHandle h = CreateSuspendedThread(&workerRoutine, this, id);
+    if (!h) throw Exception("No worker thread");
+    FThInfo.Handle.store(h);
+    FThInfo.Id.store(id);
+    FThInfo.Status.store(0);
+    lumo::SetThreadPriority(h, ThreadPriorityValue(FThreadPriority));
+    ResumeThread(h);
+    return true;
+  } catch (...) {
+    if (counted) {
+      std::lock_guard g(FEndLock);
+      --FEndsPending;
+    }
+    setBusy(false);
+    return false;
+  }
+}
+
+void TeBay::workerRoutine(void* arg) {
+  auto* c = static_cast<TeBay*>(arg);
+  const TThreadHandle h = c->FThInfo.Handle.load();
+  c->FThInfo.Status.store(1);
+  bool ok = false;
+  try {
+    ok = c->InternalSyncCall();
+  } catch (...) {
+    ok = false;
+  }
+  const HWND w = c->FThHwnd.load();
+  const WPARAM wp = ok ? 1 : 0;
+  const auto lp = reinterpret_cast<LPARAM>(c);
+  // Once posted, the component may be gone at any moment: touch nothing of it afterwards.
+  // A window whose thread has ended takes no message: then the end is handled here.
+  if (c->FEventMode != TeBay_EventMode::emInMainThread || !PostMessage(w, kEndMessage, wp, lp))
+    syncWindowProc(w, kEndMessage, wp, lp);
+  CloseThreadHandle(h);
+}
+
+LRESULT TeBay::syncWindowProc(HWND wnd, std::uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != kEndMessage) return DefWindowProc(wnd, msg, wParam, lParam);
+  reinterpret_cast<TeBay*>(lParam)->handleEnd((wParam & 0xFF) != 0);
+  return 0;
+}
+
+void TeBay::handleEnd(bool ok) noexcept {
+  EndRecord rec{GetCurrentThreadId()};
+  {
+    std::lock_guard g(FEndLock);
+    FEndsRunning.push_back(&rec);
+  }
+  FThInfo.Status.store(2);
+  FThInfo.Handle.store(0);
+  setBusy(false);
+  try {
+    if (!destroying()) {
+      const bool aborted = FAbort.load();
+      if (!ok) SyncOnErrorEvent();
+      else if (!aborted && !FAbort.load()) SyncOnSuccessEvent();
+    }
+  } catch (...) {
+  }
+  if (!rec.alive) return;  // a handler destroyed the component
+  std::lock_guard g(FEndLock);
+  FEndsRunning.erase(std::find(FEndsRunning.begin(), FEndsRunning.end(), &rec));
+  --FEndsPending;
+}
+
+void TeBay::SyncOnSuccessEvent() {
+  if (!FOnSuccess || destroying()) return;
+  TeBay_Event handler = FOnSuccess;  // the handler may free the component, and with it the field
+  handler(this);
+}
+
+void TeBay::SyncOnErrorEvent() {
+  if (!FOnError || destroying()) return;
+  TeBay_Event handler = FOnError;
+  handler(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dumps
+
+namespace {
+
+// The document in `buffer` re-serialised: as text when `to` is null, else into `to`.
+std::string xmlDump(TMemoryStream& buffer, TStream* to, bool XMLDeclaration, std::string_view Encoding, bool BOM) {
+  buffer.SetPosition(0);
+  TComScope com(TCoModel::Apartment);  // left only when entered; another model stays
+  TLUMOXml xml;
+  if (!to) return xml.XMLStreamToWideString(buffer, XMLDeclaration);
+  xml.XMLStreamToXMLStream(buffer, *to, XMLDeclaration, Encoding, BOM);
+  return {};
+}
+
+}  // namespace
+
+std::string TeBay::InternalgetXMLRequest(TStream* ToStream, bool XMLDeclaration, std::string_view Encoding,
+                                         bool BOM) {
+  if (!FRequest || FXMLRequestStream->Size() == 0) return {};
+  return xmlDump(*FXMLRequestStream, ToStream, XMLDeclaration, Encoding, BOM);
+}
+
+std::string TeBay::InternalgetXMLResponse(TStream* ToStream, bool XMLDeclaration, std::string_view Encoding,
+                                          bool BOM) {
+  if (!FResponse || FXMLResponseStream->Size() == 0) return {};
+  return xmlDump(*FXMLResponseStream, ToStream, XMLDeclaration, Encoding, BOM);
+}
+
+std::string TeBay::XMLRequest(bool XMLDeclaration, bool) {
+  RaiseBusy();
+  return InternalgetXMLRequest(nullptr, XMLDeclaration, {}, false);
+}
+
+std::string TeBay::XMLResponse(bool XMLDeclaration, bool) {
+  RaiseBusy();
+  return InternalgetXMLResponse(nullptr, XMLDeclaration, {}, false);
+}
+
+void TeBay::XMLRequestToStream(TStream& ToStream, bool XMLDeclaration, std::string_view Encoding, bool BOM) {
+  RaiseBusy();
+  InternalgetXMLRequest(&ToStream, XMLDeclaration, Encoding, BOM);
+}
+
+void TeBay::XMLResponseToStream(TStream& ToStream, bool XMLDeclaration, std::string_view Encoding, bool BOM) {
+  RaiseBusy();
+  InternalgetXMLResponse(&ToStream, XMLDeclaration, Encoding, BOM);
+}
+
+void TeBay::XMLRequestToFile(const std::string& FileName, bool XMLDeclaration, std::string_view Encoding,
+                             bool BOM) {
+  RaiseBusy();
+  TFileStream f(FileName, fmCreate | fmPrivate);
+  InternalgetXMLRequest(&f, XMLDeclaration, Encoding, BOM);
+}
+
+void TeBay::XMLResponseToFile(const std::string& FileName, bool XMLDeclaration, std::string_view Encoding,
+                              bool BOM) {
+  RaiseBusy();
+  TFileStream f(FileName, fmCreate | fmPrivate);
+  InternalgetXMLResponse(&f, XMLDeclaration, Encoding, BOM);
+}
+
+std::string TeBay::InternalgetHTTPRequest(TStream* ToStream) {
+  if (!FRequest || !FHTTPLayer) return {};
+  TMemoryStream& s = *FHTTPLayer->getRequestStream();
+  s.SetPosition(0);
+  if (ToStream) {
+    s.SaveToStream(*ToStream);
+    return {};
+  }
+  return AnsiToUtf8(s.View());
+}
+
+std::string TeBay::InternalgetHTTPResponse(TStream* ToStream) {
+  if (!FResponse || !FHTTPLayer) return {};
+  TMemoryStream& s = *FHTTPLayer->getResponseStream();
+  s.SetPosition(0);
+  if (ToStream) {
+    s.SaveToStream(*ToStream);
+    return {};
+  }
+  return AnsiToUtf8(s.View());
+}
+
+std::string TeBay::HTTTPRequest() {
+  RaiseBusy();
+  return InternalgetHTTPRequest(nullptr);
+}
+
+std::string TeBay::HTTTPResponse() {
+  RaiseBusy();
+  return InternalgetHTTPResponse(nullptr);
+}
+
+void TeBay::HTTPRequestToStream(TStream& ToStream) {
+  RaiseBusy();
+  InternalgetHTTPRequest(&ToStream);
+}
+
+void TeBay::HTTPResponseToStream(TStream& ToStream) {
+  RaiseBusy();
+  InternalgetHTTPResponse(&ToStream);
+}
+
+void TeBay::HTTPRequestToFile(const std::string& FileName) {
+  RaiseBusy();
+  TFileStream f(FileName, fmCreate | fmPrivate);
+  InternalgetHTTPRequest(&f);
+}
+
+void TeBay::HTTPResponseToFile(const std::string& FileName) {
+  RaiseBusy();
+  TFileStream f(FileName, fmCreate | fmPrivate);
+  InternalgetHTTPResponse(&f);
+}
+
+}  // namespace lumo
