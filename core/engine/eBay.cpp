@@ -44,7 +44,7 @@ TeBaySession::~TeBaySession() {
   // Before any field goes: a component calling with this session on another thread stops
   // and falls back to its own session first.
   std::lock_guard g(linkLock());
-  for (TeBay* c : linked_) c->linkedSessionGone(this);
+  for (TeBay* c : linked_) c->linkedGone(c->FeBaySession, c->FDefaulteBaySession, this);
   linked_.clear();
 }
 
@@ -143,7 +143,7 @@ TeBayHTTP::TeBayHTTP(TComponent* owner) : TComponent(owner) {}
 
 TeBayHTTP::~TeBayHTTP() {
   std::lock_guard g(linkLock());
-  for (TeBay* c : linked_) c->linkedHTTPGone(this);
+  for (TeBay* c : linked_) c->linkedGone(c->FeBayHTTP, c->FDefaulteBayHTTP, this);
   linked_.clear();
 }
 
@@ -355,43 +355,31 @@ void TeBay::setUserObject(void* obj, void (*deleter)(void*), bool owns) {
   if (freeOld && oldDeleter) oldDeleter(old);
 }
 
-void TeBay::SeteBaySession(TeBaySession* v) {
+// Links `target` (the own component when null) in `link`, watched unless it is the own one.
+template <class T>
+void TeBay::relink(T*& link, T* own, T* target) {
   RaiseBusy();
   std::lock_guard g(linkLock());
-  TeBaySession* target = v ? v : FDefaulteBaySession;
-  if (target == FeBaySession) return;
-  if (FeBaySession && FeBaySession != FDefaulteBaySession) unlink(FeBaySession->linked_, this);
-  FeBaySession = target;
-  if (target != FDefaulteBaySession) target->linked_.push_back(this);
+  if (!target) target = own;
+  if (target == link) return;
+  if (link && link != own) unlink(link->linked_, this);
+  link = target;
+  if (target != own) target->linked_.push_back(this);
 }
 
-void TeBay::SeteBayHTTP(TeBayHTTP* v) {
-  RaiseBusy();
-  std::lock_guard g(linkLock());
-  TeBayHTTP* target = v ? v : FDefaulteBayHTTP;
-  if (target == FeBayHTTP) return;
-  if (FeBayHTTP && FeBayHTTP != FDefaulteBayHTTP) unlink(FeBayHTTP->linked_, this);
-  FeBayHTTP = target;
-  if (target != FDefaulteBayHTTP) target->linked_.push_back(this);
-}
+void TeBay::SeteBaySession(TeBaySession* v) { relink(FeBaySession, FDefaulteBaySession, v); }
 
-// Runs under the link lock, while the session is being destroyed.
-void TeBay::linkedSessionGone(TeBaySession* s) noexcept {
-  if (FeBaySession != s) return;
+void TeBay::SeteBayHTTP(TeBayHTTP* v) { relink(FeBayHTTP, FDefaulteBayHTTP, v); }
+
+// Runs under the link lock while `gone` is being destroyed: a call using it stops first.
+template <class T>
+void TeBay::linkedGone(T*& link, T* own, T* gone) noexcept {
+  if (link != gone) return;
   if (FBusy.load()) {
     requestAbort();
     waitForCallBody();
   }
-  FeBaySession = FDefaulteBaySession;
-}
-
-void TeBay::linkedHTTPGone(TeBayHTTP* h) noexcept {
-  if (FeBayHTTP != h) return;
-  if (FBusy.load()) {
-    requestAbort();
-    waitForCallBody();
-  }
-  FeBayHTTP = FDefaulteBayHTTP;
+  link = own;
 }
 
 void TeBay::waitForCallBody() const noexcept {
@@ -690,26 +678,26 @@ void TeBay::XMLResponseToFile(const std::string& FileName, bool XMLDeclaration, 
   InternalgetXMLResponse(&f, XMLDeclaration, Encoding, BOM);
 }
 
+namespace {
+
+// A transport buffer as it is: copied into `to`, or read as 8-bit text when `to` is null.
+std::string httpDump(TMemoryStream& buffer, TStream* to) {
+  buffer.SetPosition(0);
+  if (!to) return AnsiToUtf8(buffer.View());
+  buffer.SaveToStream(*to);
+  return {};
+}
+
+}  // namespace
+
 std::string TeBay::InternalgetHTTPRequest(TStream* ToStream) {
   if (!FRequest || !FHTTPLayer) return {};
-  TMemoryStream& s = *FHTTPLayer->getRequestStream();
-  s.SetPosition(0);
-  if (ToStream) {
-    s.SaveToStream(*ToStream);
-    return {};
-  }
-  return AnsiToUtf8(s.View());
+  return httpDump(*FHTTPLayer->getRequestStream(), ToStream);
 }
 
 std::string TeBay::InternalgetHTTPResponse(TStream* ToStream) {
   if (!FResponse || !FHTTPLayer) return {};
-  TMemoryStream& s = *FHTTPLayer->getResponseStream();
-  s.SetPosition(0);
-  if (ToStream) {
-    s.SaveToStream(*ToStream);
-    return {};
-  }
-  return AnsiToUtf8(s.View());
+  return httpDump(*FHTTPLayer->getResponseStream(), ToStream);
 }
 
 std::string TeBay::HTTTPRequest() {

@@ -358,8 +358,10 @@ private:
   bool requestAbort() noexcept;
   void dispatchEndMessages();
   void waitForCallBody() const noexcept;
-  void linkedSessionGone(TeBaySession* s) noexcept;
-  void linkedHTTPGone(TeBayHTTP* h) noexcept;
+  template <class T>
+  void relink(T*& link, T* own, T* target);
+  template <class T>
+  void linkedGone(T*& link, T* own, T* gone) noexcept;
   void setUserObject(void* obj, void (*deleter)(void*), bool owns);
   void clearBuffers();
   friend class TeBaySession;
