@@ -281,6 +281,13 @@ TEST_F(ObjectWriter, SerialiserReencodesAndDropsComments) {
   EXPECT_TRUE(xml.XMLStreamToXMLStream(to, to, false, "US-ASCII", false));
   EXPECT_EQ(to.ToString(),
             "<a:r xmlns:a=\"urn:a\" xmlns=\"urn:d\" k=\"v\"><b>x&lt;y</b>&#233;<?pi d?></a:r>");
+  // Dumps follow the same rule as every write: from position 0, cut where the document ends.
+  TMemoryStream dump;
+  dump.Assign(std::string(300, 'z'));
+  dump.SetPosition(120);
+  xml.XMLStreamToXMLStream(from, dump, false, "UTF-8", false);
+  EXPECT_EQ(dump.ToString(),
+            "<a:r xmlns:a=\"urn:a\" xmlns=\"urn:d\" k=\"v\"><b>x&lt;y</b>\xC3\xA9<?pi d?></a:r>");
   TMemoryStream hostile;
   hostile.Assign("<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>");
   EXPECT_THROW(xml.XMLStreamToXMLStream(hostile, to, true, "UTF-8", false), xml::EXmlError);
