@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "core/model/xWSDLIntf.h"
@@ -80,7 +81,9 @@ TXWSDLClass* TXWSDLArray::New() {
   if (!c->InheritsFrom(elementInfo()))
     throw EInvalidCast("Class " + std::string(c->name) + " registered under " + std::string(name) +
                        " is no " + std::string(elementInfo().name));
-  items_.reserve(items_.size() + 1);  // so the push below cannot fail after the object exists
+  // Room first, so the push below cannot fail after the object exists; grow geometrically,
+  // since reserving one more each time would copy the whole array on every New.
+  if (items_.size() == items_.capacity()) items_.reserve(std::max<std::size_t>(8, 2 * items_.capacity()));
   std::unique_ptr<TXWSDLClass> obj(static_cast<TXWSDLClass*>(c->Create(nullptr)));
   obj->heldByArray_ = true;
   items_.push_back(std::move(obj));
