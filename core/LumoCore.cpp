@@ -4,12 +4,14 @@
 // library's dynamic initializers.
 
 #include "core/model/uLUMORTTI.h"
+#include "platform/xml/XmlSax.h"
 
 namespace lumo::detail {
 
 namespace {
 __attribute__((constructor)) void lumoCoreLoad() {
   createRTTICache();
+  xml::Startup();
 }
 
 __attribute__((destructor)) void lumoCoreUnload() { destroyRTTICache(); }

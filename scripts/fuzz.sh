@@ -17,4 +17,4 @@ run() {  # <target> <seed folder> [extra flags]
     -print_final_stats=1 "$@" "$corpus" "$seeds"
 }
 run zip_fuzz fuzz/seeds/zip -dict=fuzz/zip.dict
-run xml_reader_fuzz fuzz/seeds/xml
+run xml_reader_fuzz fuzz/seeds/xml -dict=fuzz/xml.dict

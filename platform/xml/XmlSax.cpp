@@ -15,9 +15,23 @@ namespace lumo::xml {
 EXmlError::~EXmlError() = default;
 SaxHandler::~SaxHandler() = default;
 
+namespace {
+// The parser's errors reach callers through EXmlError; nothing goes to standard error.
+void quiet(void*, const char*, ...) {}
+}  // namespace
+
 void Startup() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlThrDefSetGenericErrorFunc(nullptr, quiet);
+  });
+  // libxml2 keeps the generic handler per thread.
+  thread_local bool quieted = false;
+  if (!quieted) {
+    xmlSetGenericErrorFunc(nullptr, quiet);
+    quieted = true;
+  }
 }
 
 namespace {
