@@ -375,16 +375,13 @@ void TeBay::SeteBayHTTP(TeBayHTTP* v) { relink(FeBayHTTP, FDefaulteBayHTTP, v); 
 template <class T>
 void TeBay::linkedGone(T*& link, T* own, T* gone) noexcept {
   if (link != gone) return;
-  if (FBusy.load()) {
-    requestAbort();
-    waitForCallBody();
+  if (FInCall.load() && FCallThread.load() == GetCurrentThreadId()) {  // from a step of our own call
+    link = own;
+    return;
   }
+  requestAbort();
+  std::lock_guard body(FCallLock);  // the call's steps read the link only while holding it
   link = own;
-}
-
-void TeBay::waitForCallBody() const noexcept {
-  const std::uint32_t me = GetCurrentThreadId();
-  while (FInCall.load() && FCallThread.load() != me) Sleep(1);
 }
 
 bool TeBay::requestAbort() noexcept {
@@ -469,6 +466,7 @@ bool TeBay::CheckHTTPLayer() {
 }
 
 bool TeBay::InternalSyncCall() {
+  std::lock_guard body(FCallLock);
   FCallThread.store(GetCurrentThreadId());
   FInCall.store(true);
   struct Final {

@@ -357,7 +357,6 @@ private:
   bool tryEnterBusy() noexcept;
   bool requestAbort() noexcept;
   void dispatchEndMessages();
-  void waitForCallBody() const noexcept;
   template <class T>
   void relink(T*& link, T* own, T* target);
   template <class T>
@@ -370,6 +369,7 @@ private:
   std::atomic<bool> FDestroying{false};
   std::atomic<bool> FInCall{false};             // InternalSyncCall runs
   std::atomic<std::uint32_t> FCallThread{0};    // the thread that runs it
+  std::mutex FCallLock;                         // held by InternalSyncCall: links change only outside
   std::mutex FLayerLock;                        // FHTTPLayer against Abort from other threads
   std::mutex FEndLock;                          // the two below
   int FEndsPending = 0;                         // started calls whose end is not handled yet

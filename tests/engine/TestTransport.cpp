@@ -119,6 +119,7 @@ bool TeBayTestHTTPLayer::attempt(const std::string& URL, const std::string& Meth
   for (const std::string& h : headers_) x.headers.push_back(h);
   x.body = request_.ToString();
   TestReply r;
+  std::function<TestReply(const TestExchange&)> responder;
   {
     Script& s = script();
     std::lock_guard g(s.m);
@@ -126,10 +127,11 @@ bool TeBayTestHTTPLayer::attempt(const std::string& URL, const std::string& Meth
     if (!s.queued.empty()) {
       r = std::move(s.queued.front());
       s.queued.pop_front();
-    } else if (s.responder) {
-      r = s.responder(x);
+    } else {
+      responder = s.responder;
     }
   }
+  if (responder) r = responder(x);  // outside the lock: it may take locks of its own
   if (r.fail) return setLUMOError(Err, 6, "connect");
   if ((r.delayMs || r.holdUntilAbort) && !wait(r.delayMs, r.holdUntilAbort, PAbort))
     return setLUMOError(Err, 6, "aborted");
