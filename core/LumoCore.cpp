@@ -3,7 +3,9 @@
 // constant-initialized (pointers, plain data) or function-local, since they may run before the
 // library's dynamic initializers.
 
+#include "core/engine/eBayWinInetHTTPLayer.h"
 #include "core/model/uLUMORTTI.h"
+#include "platform/http/HttpEngine.h"
 #include "platform/xml/XmlSax.h"
 
 namespace lumo::detail {
@@ -12,9 +14,15 @@ namespace {
 __attribute__((constructor)) void lumoCoreLoad() {
   createRTTICache();
   xml::Startup();
+  http::GlobalInit();  // before any thread may use the HTTP engine
+  LoadWinInetLayer();
 }
 
-__attribute__((destructor)) void lumoCoreUnload() { destroyRTTICache(); }
+__attribute__((destructor)) void lumoCoreUnload() {
+  UnloadWinInetLayer();
+  http::GlobalCleanup();
+  destroyRTTICache();
+}
 }  // namespace
 
 }  // namespace lumo::detail

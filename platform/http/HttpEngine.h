@@ -30,7 +30,7 @@
 namespace lumo {
 
 // The agent text of every transport: "LumoKit ( <vendor web address> / <vendor contact> )".
-LUMO_CORE_API const std::string& UserAgentText();
+LUMO_CORE_API std::string_view UserAgentText() noexcept;
 
 namespace http {
 
@@ -140,7 +140,7 @@ private:
 // in progress on this handle or any handle made from it (that call then fails with
 // kErrOperationCancelled) and refuses further work; closing twice does nothing. The object
 // itself lives while anyone holds it.
-class LUMO_CORE_API Handle : public std::enable_shared_from_this<Handle> {
+class LUMO_CORE_API Handle {
 public:
   virtual ~Handle();
   Handle(const Handle&) = delete;
@@ -154,6 +154,8 @@ protected:
   virtual void onClose() noexcept {}
 
 private:
+  friend class Connection;
+  friend class Request;
   std::atomic<bool> closed_{false};
   std::mutex m_;
   std::vector<std::weak_ptr<Handle>> children_;
@@ -270,7 +272,7 @@ public:
 
 private:
   void onClose() noexcept override;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared: a transfer left running may outlive its request
 };
 
 // A reply body that cannot be inflated: truncated, damaged, or larger than the limit.
