@@ -56,10 +56,11 @@ char* xStrdup(const char* s) {
 }
 }  // namespace
 
-// Replaced allocation functions hand out malloc blocks, so free is the matching release.
+// Replaced allocation functions hand out malloc blocks, so free is the matching release. Kept
+// out of line, or the optimiser pairs the inlined malloc with operator delete and warns.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
+__attribute__((noinline)) void* operator new(std::size_t n) {
   if (void* p = counted(std::malloc(n ? n : 1))) return p;
   throw std::bad_alloc();
 }

@@ -91,7 +91,7 @@ bool XmlWriter::IsName(std::string_view n) noexcept {
   std::size_t i = 0;
   bool first = true;
   while (i < n.size()) {
-    char32_t cp;
+    char32_t cp = 0;
     std::size_t len = decodeUtf8(n, i, cp);
     if (!len || !(first ? nameStart(cp) : nameChar(cp))) return false;
     first = false;
@@ -208,7 +208,7 @@ void XmlWriter::escaped(std::string_view s, Ctx ctx) {
       ++i;
       continue;
     }
-    char32_t cp;
+    char32_t cp = 0;
     std::size_t len = decodeUtf8(s, i, cp);
     if (!len) throw EXmlWriteError("Text is not valid UTF-8");
     if (cp == 0xFFFE || cp == 0xFFFF) badChar(cp);
@@ -225,7 +225,7 @@ void XmlWriter::name(std::string_view n) {
     return;
   }
   for (std::size_t i = 0; i < n.size();) {
-    char32_t cp;
+    char32_t cp = 0;
     std::size_t len = decodeUtf8(n, i, cp);
     if ((enc_ == Enc::Latin1 && cp > 0xFF) || (enc_ == Enc::Ascii && cp > 0x7F))
       throw EXmlWriteError("Name not representable in the encoding: " + std::string(n));
@@ -241,7 +241,7 @@ void XmlWriter::endName(std::string_view n) {
     return;
   }
   for (std::size_t i = 0; i < n.size();) {
-    char32_t cp;
+    char32_t cp = 0;
     std::size_t len = decodeUtf8(n, i, cp);
     codepoint(cp);
     i += len;
@@ -311,7 +311,7 @@ void XmlWriter::ProcessingInstruction(std::string_view target, std::string_view 
     markup(" ");
     // The data is written as it stands: only the forbidden characters are refused.
     for (std::size_t i = 0; i < data.size();) {
-      char32_t cp;
+      char32_t cp = 0;
       std::size_t len = decodeUtf8(data, i, cp);
       if (!len) throw EXmlWriteError("Text is not valid UTF-8");
       if ((cp < 0x20 && cp != 9 && cp != 10 && cp != 13) || cp == 0xFFFE || cp == 0xFFFF)
