@@ -116,18 +116,22 @@ std::string_view TLUMOXml::propNameToNodeName(std::string_view name) noexcept {
 }
 
 std::string TLUMOXml::nodeNametopropName(std::string_view name) {
-  return takesUnderscore(name) ? "_" + std::string(name) : std::string(name);
+  std::string prop;
+  prop.reserve(name.size() + 1);
+  if (takesUnderscore(name)) prop += '_';
+  prop += name;
+  return prop;
 }
 
 // ---- reflection entries ----------------------------------------------------------------------
 
-TLUMOXml::TClassEntry TLUMOXml::entry(const TXWSDLClass& obj) {
+TLUMOXml::TClassEntry& TLUMOXml::entry(const TXWSDLClass& obj) {
   const ClassInfo* cls = &obj.classInfo();
   if (FEntries.empty()) FEntries.resize(64);
   std::size_t mask = FEntries.size() - 1;
   std::size_t pos = (cls->id * 2654435761u) & mask;
   for (;; pos = (pos + 1) & mask) {
-    if (FEntries[pos].cls == cls) return FEntries[pos].e;
+    if (FEntries[pos].cls == cls) return *FEntries[pos].e;
     if (!FEntries[pos].cls) break;
   }
   if (2 * (FEntryCount + 1) > FEntries.size()) {
@@ -150,17 +154,106 @@ TLUMOXml::TClassEntry TLUMOXml::entry(const TXWSDLClass& obj) {
     kind = TKind::Value;
   else if (dynamic_cast<const TXWSDLArray*>(&obj))
     kind = TKind::Array;
-  PLUMORTTIInfo info = LUMORTTICache->enterRTTI(&obj, obj.getRTTIID());
-  FEntries[pos] = TEntrySlot{cls, TClassEntry{info, kind}};
+  // Room first, so that an entered entry is always recorded and left.
+  FEntryStore.push_back(TClassEntry{nullptr, kind});
+  try {
+    FEntryStore.back().info = LUMORTTICache->enterRTTI(&obj, obj.getRTTIID());
+  } catch (...) {
+    FEntryStore.pop_back();
+    throw;
+  }
+  FEntries[pos] = TEntrySlot{cls, &FEntryStore.back()};
   ++FEntryCount;
-  return FEntries[pos].e;
+  return FEntryStore.back();
+}
+
+inline TLUMOXml::TClassEntry& TLUMOXml::entryOf(const TXWSDLClass& obj, const ClassInfo*& cls,
+                                                TClassEntry*& e) {
+  const ClassInfo* c = &obj.classInfo();
+  if (c == cls) return *e;
+  TClassEntry& found = entry(obj);
+  cls = c;
+  e = &found;
+  return found;
 }
 
 void TLUMOXml::leaveEntries() noexcept {
+  forgetBindings();
   for (TEntrySlot& slot : FEntries)
     if (slot.cls) LUMORTTICache->leaveRTTI(slot.cls->id);
   FEntries.clear();
   FEntryCount = 0;
+  FEntryStore.clear();
+}
+
+namespace {
+
+constexpr std::size_t kFirstBindings = 256;
+// A reader that handed out a new address for every name would fill the table without end.
+constexpr std::size_t kMaxBindings = 1 << 14;
+
+std::size_t bindingHash(const void* owner, const char* key) noexcept {
+  auto v = reinterpret_cast<std::uintptr_t>(owner) ^ (reinterpret_cast<std::uintptr_t>(key) * 31);
+  v *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(v >> 32);
+}
+
+}  // namespace
+
+TLUMOXml::TNameSlot& TLUMOXml::bindingOf(const TClassEntry& owner, std::string_view name) {
+  if (FBindings.empty()) FBindings.resize(kFirstBindings);
+  std::size_t mask = FBindings.size() - 1;
+  std::size_t pos = bindingHash(&owner, name.data()) & mask;
+  for (;; pos = (pos + 1) & mask) {
+    TNameSlot& slot = FBindings[pos];
+    if (!slot.owner) break;
+    if (slot.owner == &owner && slot.key == name.data()) {
+      if (slot.name == name) return slot;
+      break;  // the address holds another name now: bind it again in this slot
+    }
+  }
+  if (!FBindings[pos].owner && 2 * (FBindingCount + 1) > FBindings.size()) {
+    if (FBindingCount >= kMaxBindings) {
+      forgetBindings();
+      FBindings.resize(kFirstBindings);
+    } else {
+      std::vector<TNameSlot> old(FBindings.size() * 2);
+      old.swap(FBindings);
+      for (TNameSlot& o : old) {
+        if (!o.owner) continue;
+        std::size_t p = bindingHash(o.owner, o.key) & (FBindings.size() - 1);
+        while (FBindings[p].owner) p = (p + 1) & (FBindings.size() - 1);
+        FBindings[p] = std::move(o);
+      }
+    }
+    mask = FBindings.size() - 1;
+    pos = bindingHash(&owner, name.data()) & mask;
+    while (FBindings[pos].owner) pos = (pos + 1) & mask;
+  }
+  TNameSlot& slot = FBindings[pos];
+  const bool fresh = !slot.owner;
+  std::string_view prop = name;
+  if (takesUnderscore(name)) {
+    FPropName = '_';
+    FPropName += name;
+    prop = FPropName;
+  }
+  int i = TLUMORTTICache::ByName(owner.info, prop);
+  // Only schema-typed properties bind; anything else is skipped like an unknown name.
+  if (i >= 0 && !TLUMORTTICache::ClassType(owner.info, i)) i = -1;
+  slot.name.assign(name);
+  slot.prop = i;
+  slot.childCls = nullptr;
+  slot.childEntry = nullptr;
+  slot.owner = &owner;
+  slot.key = name.data();
+  if (fresh) ++FBindingCount;
+  return slot;
+}
+
+void TLUMOXml::forgetBindings() noexcept {
+  FBindings.clear();
+  FBindingCount = 0;
 }
 
 struct TLUMOXml::TEntered {
@@ -174,7 +267,7 @@ void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIME
                                            xml::Document& XMLDoc, xml::Node& Node,
                                            std::string_view NameSpace) {
   if (FHasError || aborted()) return;
-  const TClassEntry ce = entry(Obj);
+  const TClassEntry& ce = entry(Obj);
   PLUMORTTIInfo R = ce.info;
 
   if (ce.kind == TKind::Value || ce.kind == TKind::Bytes) {
@@ -437,6 +530,8 @@ void TLUMOXml::XWSDLObjectFromWideString(TXWSDLClass& Obj, std::string_view UTF1
 
 void TLUMOXml::StartDocument() {
   FCurrObj = nullptr;
+  FCurrEntry = nullptr;
+  FOpen.clear();
   FHasError = false;
   FChrStm.clear();
   // A read that failed inside a skipped element must not leave the next one skipping.
@@ -449,7 +544,10 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
   FChrStm.clear();
   if (!FCurrObj) {
     FBaseObj->SetParentClass(nullptr);
+    FCurrEntry = &entry(*FBaseObj);
     FCurrObj = FBaseObj;
+    FOpen.reserve(64);
+    FOpen.push_back({nullptr, nullptr});
     FFailedTag.Valid = true;
   } else {
     if (FFailedTag.Cpt > 0) {
@@ -457,20 +555,8 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
       if (localName == FFailedTag.Name) ++FFailedTag.Cpt;
       return;
     }
-    TXWSDLClass* child = nullptr;
-    PLUMORTTIInfo R = entry(*FCurrObj).info;
-    std::string_view prop = localName;
-    if (takesUnderscore(localName)) {
-      FPropName.assign("_").append(localName);
-      prop = FPropName;
-    }
-    int i = TLUMORTTICache::ByName(R, prop, &FFailedTag.Valid);
-    // Only schema-typed properties bind; anything else is skipped like an unknown name.
-    if (FFailedTag.Valid && !TLUMORTTICache::ClassType(R, i)) FFailedTag.Valid = false;
-    if (FFailedTag.Valid) {
-      child = TLUMORTTICache::AsObject(R, i, FCurrObj);
-      if (!child) throw Exception("No object for property " + std::string(prop));
-    }
+    TNameSlot& b = bindingOf(*FCurrEntry, localName);
+    FFailedTag.Valid = b.prop >= 0;
     if (!FFailedTag.Valid) {
       FFailedTag.Cpt = 1;
       FFailedTag.Name = localName;
@@ -479,29 +565,30 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
       LUMODebugOutput(msg);
       return;
     }
+    TXWSDLClass* child = FCurrObj->child(static_cast<std::size_t>(b.prop));
+    if (!child) throw Exception("No object for property " + nodeNametopropName(localName));
     child->SetParentClass(FCurrObj);
-    if (entry(*child).kind == TKind::Array) {
+    TClassEntry& ce = entryOf(*child, b.childCls, b.childEntry);
+    FOpen.push_back({FCurrObj, FCurrEntry});
+    if (ce.kind == TKind::Array) {
       TXWSDLClass* item = static_cast<TXWSDLArray*>(child)->New();
       item->SetParentClass(FCurrObj);
+      FCurrEntry = &entryOf(*item, ce.itemCls, ce.itemEntry);
       FCurrObj = item;
     } else {
+      FCurrEntry = &ce;
       FCurrObj = child;
     }
   }
-  if (attributes.empty()) return;
-  PLUMORTTIInfo R = entry(*FCurrObj).info;
   for (const auto& a : attributes) {
     if (a.localName.empty()) continue;
-    std::string_view prop = a.localName;
-    if (takesUnderscore(prop)) {
-      FPropName.assign("_").append(prop);
-      prop = FPropName;
-    }
-    int i = TLUMORTTICache::ByName(R, prop);
-    if (i < 0 || !TLUMORTTICache::ClassType(R, i)) continue;
+    TNameSlot& b = bindingOf(*FCurrEntry, a.localName);
+    if (b.prop < 0) continue;
     // An attribute naming a record or an array has no text to take: it is ignored.
-    TXWSDLClass* target = TLUMORTTICache::AsObject(R, i, FCurrObj);
-    if (target && entry(*target).kind != TKind::Record && entry(*target).kind != TKind::Array)
+    TXWSDLClass* target = FCurrObj->child(static_cast<std::size_t>(b.prop));
+    if (!target) continue;
+    const TKind kind = entryOf(*target, b.childCls, b.childEntry).kind;
+    if (kind != TKind::Record && kind != TKind::Array)
       static_cast<TXWSDLType*>(target)->SetW3CValue(a.value);
   }
 }
@@ -514,18 +601,22 @@ void TLUMOXml::EndElement(std::string_view localName, std::string_view, std::str
     }
     return;
   }
-  if (!FChrStm.empty() && FCurrObj) {
-    TKind kind = entry(*FCurrObj).kind;
-    if (kind == TKind::Value || kind == TKind::Bytes) {
-      auto* value = static_cast<TXWSDLType*>(FCurrObj);
-      struct Reset {
-        std::string& s;
-        ~Reset() { s.clear(); }
-      } reset{FChrStm};
-      value->SetW3CValue(FChrStm);
-    }
+  if (!FCurrObj) return;
+  if (!FChrStm.empty() && (FCurrEntry->kind == TKind::Value || FCurrEntry->kind == TKind::Bytes)) {
+    struct Reset {
+      std::string& s;
+      ~Reset() { s.clear(); }
+    } reset{FChrStm};
+    static_cast<TXWSDLType*>(FCurrObj)->SetW3CValue(FChrStm);
   }
-  if (FCurrObj) FCurrObj = FCurrObj->ParentClass();
+  TXWSDLClass* parent = FCurrObj->ParentClass();
+  TOpen up{nullptr, nullptr};
+  if (!FOpen.empty()) {
+    up = FOpen.back();
+    FOpen.pop_back();
+  }
+  FCurrEntry = up.obj == parent ? up.entry : parent ? &entry(*parent) : nullptr;
+  FCurrObj = parent;
 }
 
 void TLUMOXml::Characters(std::string_view text) {

@@ -10,6 +10,7 @@
 // the bytes of its one byte-content value, from position 0, or nothing.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -191,15 +192,37 @@ private:
   void SetError() noexcept { FHasError = true; }
 
   // The reflection entry and kind of each class met during one read or write, entered once
-  // and left when the operation ends, instead of once per element.
+  // and left when the operation ends, instead of once per element. Entries keep their address
+  // for the whole operation.
   enum class TKind : std::uint8_t { Record, Value, Bytes, Array };
   struct TClassEntry {
     PLUMORTTIInfo info;
     TKind kind;
+    // Arrays: the class of the item New made last, and its entry.
+    const ClassInfo* itemCls = nullptr;
+    TClassEntry* itemEntry = nullptr;
   };
-  TClassEntry entry(const TXWSDLClass& obj);
+  TClassEntry& entry(const TXWSDLClass& obj);
+  // The entry of `obj` when its class is `*cls`; else looked up, and remembered in the pair.
+  TClassEntry& entryOf(const TXWSDLClass& obj, const ClassInfo*& cls, TClassEntry*& e);
   void leaveEntries() noexcept;
   struct TEntered;  // keeps the entries for one operation
+
+  // The property an element or attribute name binds in the class of `owner`: -1 when none, or
+  // when the property is not schema-typed. Names come from the SAX reader's name table, so one
+  // name arrives with one address during a read: the answer is kept per (class, address), and
+  // the text is compared before a kept answer is used.
+  struct TNameSlot {
+    const TClassEntry* owner = nullptr;
+    const char* key = nullptr;
+    std::int32_t prop = -1;
+    // The class of the child last met through this property, and its entry.
+    const ClassInfo* childCls = nullptr;
+    TClassEntry* childEntry = nullptr;
+    std::string name;
+  };
+  TNameSlot& bindingOf(const TClassEntry& owner, std::string_view name);
+  void forgetBindings() noexcept;
 
   struct TFailedTagRec {
     bool Valid = false;
@@ -212,17 +235,27 @@ private:
   const std::atomic<bool>* FPAbort = nullptr;
   TXWSDLClass* FBaseObj = nullptr;
   TXWSDLClass* FCurrObj = nullptr;
+  TClassEntry* FCurrEntry = nullptr;  // the entry of FCurrObj
+  // The bound elements that are open, below the current one, with their entries.
+  struct TOpen {
+    TXWSDLClass* obj;
+    TClassEntry* entry;
+  };
+  std::vector<TOpen> FOpen;
   xml::SaxReader FXMLSAX;
   TFailedTagRec FFailedTag;
   bool FMIMEWritten = false;  // a byte-content value went to the attachment stream
   std::string FPropName;      // scratch for nodeNametopropName
-  // Open addressing over class IDs: a look-up per element must cost next to nothing.
+  // Open addressing over classes: a look-up per element must cost next to nothing.
   struct TEntrySlot {
     const ClassInfo* cls = nullptr;
-    TClassEntry e{};
+    TClassEntry* e = nullptr;
   };
   std::vector<TEntrySlot> FEntries;
   std::size_t FEntryCount = 0;
+  std::deque<TClassEntry> FEntryStore;
+  std::vector<TNameSlot> FBindings;  // open addressing over (class entry, name address)
+  std::size_t FBindingCount = 0;
 };
 
 #undef LUMO_XML_REQUEST_WRITER
