@@ -1,7 +1,9 @@
 #include "platform/Component.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -26,6 +28,7 @@ TComponent* TMetaClass::Create(TComponent* owner) const {
 struct TComponent::Extra {
   std::string name;
   std::vector<TComponent*> notifiers;  // components linked both ways by FreeNotification
+  std::unique_ptr<Attachment> attachment;
 };
 
 TComponent::TComponent(TComponent* owner) {
@@ -45,6 +48,7 @@ TComponent::~TComponent() {
   }
   DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
+  if (list_) ::operator delete(listPrefix());
 }
 
 const std::string& TComponent::Name() const {
@@ -59,31 +63,73 @@ TComponent::Extra& TComponent::extra() {
   return *extra_;
 }
 
+TComponent::Attachment* TComponent::attachment() const noexcept {
+  return extra_ ? extra_->attachment.get() : nullptr;
+}
+
+void TComponent::setAttachment(std::unique_ptr<Attachment> a) { extra().attachment = std::move(a); }
+
+void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
+  const std::uint32_t count = list_ ? list_->count : 0;
+  if (capacity < count) capacity = count;
+  if (capacity > UINT32_MAX) throw EListError("Too many owned components");
+  const std::size_t prefixBytes = words * sizeof(void*);
+  auto* block = static_cast<char*>(::operator new(prefixBytes + sizeof(List) + capacity * sizeof(TComponent*)));
+  // Raw copies: the words hold the derived class's own pointers.
+  const std::size_t kept = list_ ? std::min(words, prefixWords_) * sizeof(void*) : 0;
+  if (kept) std::memcpy(block, listPrefix(), kept);
+  std::memset(block + kept, 0, prefixBytes - kept);
+  auto* list = new (block + prefixBytes) List{count, static_cast<std::uint32_t>(capacity)};
+  if (list_) {
+    std::copy_n(list_->items(), count, list->items());
+    ::operator delete(listPrefix());
+  }
+  list_ = list;
+  prefixWords_ = words;
+}
+
+void TComponent::ReserveComponents(std::size_t n) {
+  if (n > (list_ ? list_->capacity : 0)) resizeList(n, prefixWords_);
+}
+
+void TComponent::reserveComponentsWithPrefix(std::size_t n, std::uint16_t words) {
+  resizeList(std::max<std::size_t>(n, list_ ? list_->capacity : 0), words);
+}
+
 TComponent* TComponent::Components(int index) const {
   if (index < 0 || index >= ComponentCount())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return components_[static_cast<std::size_t>(index)];
+  return list_->items()[index];
 }
 
 void TComponent::InsertComponent(TComponent* c) {
   if (!c || c->owner_ == this) return;
+  // Room first: a failed allocation leaves the component where it was.
+  if (!list_ || list_->count == list_->capacity)
+    resizeList(std::max<std::size_t>(4, list_ ? 2 * std::size_t{list_->capacity} : 0), prefixWords_);
   if (c->owner_) c->owner_->RemoveComponent(c);
-  components_.push_back(c);
+  list_->items()[list_->count++] = c;
   c->owner_ = this;
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
   if (!c || c->owner_ != this) return;
   // Children are usually removed last-made first: search from the back.
-  auto it = std::find(components_.rbegin(), components_.rend(), c);
-  if (it != components_.rend()) components_.erase(std::next(it).base());
+  TComponent** items = list_->items();
+  for (std::uint32_t i = list_->count; i-- > 0;) {
+    if (items[i] == c) {
+      std::copy(items + i + 1, items + list_->count, items + i);
+      --list_->count;
+      break;
+    }
+  }
   c->owner_ = nullptr;
 }
 
 void TComponent::DestroyComponents() {
-  while (!components_.empty()) {
-    TComponent* c = components_.back();
-    components_.pop_back();
+  // The list's block stays: a derived class's words live in front of it.
+  while (list_ && list_->count > 0) {
+    TComponent* c = list_->items()[--list_->count];
     c->owner_ = nullptr;
     delete c;
   }

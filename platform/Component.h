@@ -45,12 +45,12 @@ public:
   const std::string& Name() const;
   void SetName(const std::string& name);
 
-  int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
+  int ComponentCount() const noexcept { return list_ ? static_cast<int>(list_->count) : 0; }
   TComponent* Components(int index) const;  // EListError when out of range
   void InsertComponent(TComponent* c);      // takes ownership; leaves a former owner
   void RemoveComponent(TComponent* c);      // gives up ownership without destroying
   void DestroyComponents();
-  void ReserveComponents(std::size_t n) { components_.reserve(n); }  // room for n owned children
+  void ReserveComponents(std::size_t n);    // room for n owned children
 
   // Asks for a opRemove Notification when `c` is destroyed (and tells `c` likewise).
   void FreeNotification(TComponent* c);
@@ -62,16 +62,43 @@ public:
   void SetDesigning(bool on) noexcept;
   bool Destroying() const noexcept { return state_ & kDestroying; }
 
+protected:
+  // Rarely used state of a derived class, kept beside the name in the block of extras that is
+  // allocated only when used, so that a component that never needs it pays nothing.
+  struct Attachment {
+    virtual ~Attachment() = default;
+  };
+  Attachment* attachment() const noexcept;
+  void setAttachment(std::unique_ptr<Attachment> a);
+
+  // Makes the owned-children list with room for `n` children and `words` zeroed pointer-sized
+  // words of the derived class's own in front of it, in one allocation; the words move with the
+  // list when it grows (so listPrefix is asked anew after an insertion) and live until the
+  // component is destroyed. Children already owned stay.
+  void reserveComponentsWithPrefix(std::size_t n, std::uint16_t words);
+  void* listPrefix() const noexcept {
+    return list_ ? reinterpret_cast<void**>(list_) - prefixWords_ : nullptr;
+  }
+
 private:
   enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
   struct Extra;  // name and free-notification links; allocated only when used
+  // Header of the owned-children list; the children's pointers follow it in the same block.
+  struct List {
+    std::uint32_t count;
+    std::uint32_t capacity;
+    TComponent** items() noexcept { return reinterpret_cast<TComponent**>(this + 1); }
+  };
   Extra& extra();
   void unlinkNotifier(TComponent* c) noexcept;
+  void resizeList(std::size_t capacity, std::uint16_t words);
 
+  // Kept to five words: schema trees hold millions of components.
   TComponent* owner_ = nullptr;
-  std::vector<TComponent*> components_;
+  List* list_ = nullptr;
   std::unique_ptr<Extra> extra_;
   std::uint8_t state_ = 0;
+  std::uint16_t prefixWords_ = 0;  // words in front of the list
 };
 
 // Component classes other than schema classes declare their class reference with these.
