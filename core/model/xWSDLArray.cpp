@@ -26,7 +26,7 @@ void TXWSDLArray::Clear() {
   auto items = std::move(items_);
   items_.clear();
   for (auto& p : items) p.reset();
-  isEmpty_ = false;  // a reused array must not be written as one empty element
+  set(fEmptyArray, false);  // a reused array must not be written as one empty element
 }
 
 void TXWSDLArray::checkIndex(int index) const {
@@ -36,7 +36,7 @@ void TXWSDLArray::checkIndex(int index) const {
 void TXWSDLArray::checkItem(std::unique_ptr<TXWSDLClass>& item) const {
   const std::string who(ClassName());
   if (!item) throw EListError(who + " cannot hold a nil element");
-  if (item->Owner() || item->heldByArray_) {
+  if (item->Owner() || item->has(fHeldByArray)) {
     item.release();  // someone else frees it
     throw EListError(who + " refuses an element that another holder owns");
   }
@@ -58,10 +58,10 @@ void TXWSDLArray::Put(int index, std::unique_ptr<TXWSDLClass>&& item) {
     item.release();  // already ours, at this very place
   } else {
     checkItem(item);
-    item->heldByArray_ = true;
+    item->set(fHeldByArray, true);
     slot = std::move(item);  // frees the element replaced
   }
-  isEmpty_ = false;
+  set(fEmptyArray, false);
 }
 
 void TXWSDLArray::Insert(int index, std::unique_ptr<TXWSDLClass>&& item) {
@@ -69,9 +69,9 @@ void TXWSDLArray::Insert(int index, std::unique_ptr<TXWSDLClass>&& item) {
   if (index > Count()) index = Count();
   checkItem(item);
   items_.insert(items_.begin() + index, nullptr);
-  item->heldByArray_ = true;
+  item->set(fHeldByArray, true);
   items_[static_cast<std::size_t>(index)] = std::move(item);
-  isEmpty_ = false;
+  set(fEmptyArray, false);
 }
 
 TXWSDLClass* TXWSDLArray::New() {
@@ -85,9 +85,9 @@ TXWSDLClass* TXWSDLArray::New() {
   // since reserving one more each time would copy the whole array on every New.
   if (items_.size() == items_.capacity()) items_.reserve(std::max<std::size_t>(8, 2 * items_.capacity()));
   std::unique_ptr<TXWSDLClass> obj(static_cast<TXWSDLClass*>(c->Create(nullptr)));
-  obj->heldByArray_ = true;
+  obj->set(fHeldByArray, true);
   items_.push_back(std::move(obj));
-  isEmpty_ = false;
+  set(fEmptyArray, false);
   return items_.back().get();
 }
 

@@ -47,31 +47,65 @@ namespace {
 
 // ---- TXWSDLClass -------------------------------------------------------------------------
 
+struct TXWSDLClass::Side : TComponent::Attachment {
+  std::string xmlns;
+  std::vector<std::string> attributes;      // with fOwnAttributes
+  std::span<const std::string_view> table;  // with fOwnTable
+  bool open = false;
+};
+
 TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(owner), info_(&ci) {
   if (ci.id >= kRTTISlots) raiseIdOutOfRange(ci);
   const std::size_t n = ci.propCount();
   if (n == 0) return;  // values without attributes: nothing to build, no cache entry needed
-  slots_ = std::make_unique<TXWSDLClass*[]>(n);
-  ReserveComponents(n);  // one allocation for the owned-children list, not one per growth step
+  if (n > UINT16_MAX)
+    throw Exception("Class " + std::string(ci.name) + " has more than 65535 properties");
+  // One block for the slots and the owned-children list, which will hold the n children.
+  reserveComponentsWithPrefix(n, static_cast<std::uint16_t>(n));
   TLUMORTTIScope scope(*this);
   const auto& props = scope->PropList;
   for (std::size_t k = 0; k < props.size(); ++k) {
     const TLUMORTTIProp& p = props[k];
-    if (p.Attribute) SetPropertyAsAttribute(p.Name);
-    if (p.ClassType && !slots_[k] && p.ClassType->InheritsFrom(TXWSDLClass::Meta))
-      slots_[k] = static_cast<TXWSDLClass*>(p.ClassType->Create(this));
+    if (p.Attribute) set(fClassAttributes, true);
+    if (p.ClassType && !slots()[k] && p.ClassType->InheritsFrom(TXWSDLClass::Meta)) {
+      auto* c = static_cast<TXWSDLClass*>(p.ClassType->Create(this));
+      slots()[k] = c;
+    }
   }
 }
 
 TXWSDLClass::~TXWSDLClass() {
-  destroying_ = true;
+  set(fDestroying, true);
   DestroyComponents();  // while this object is still whole
-  if (auto* o = dynamic_cast<TXWSDLClass*>(Owner()); o && !o->destroying_) o->forgetChild(this);
+  // Only an object deleted on its own still has an owner; in a tree's teardown it has none.
+  if (Owner())
+    if (auto* o = dynamic_cast<TXWSDLClass*>(Owner()); o && !o->has(fDestroying)) o->forgetChild(this);
 }
 
 void TXWSDLClass::RegisterClass(const ClassInfo& c) {
   if (c.id >= kRTTISlots) raiseIdOutOfRange(c);
   lumo::RegisterClass(c);
+}
+
+TXWSDLClass::Side* TXWSDLClass::side() const noexcept { return static_cast<Side*>(attachment()); }
+
+TXWSDLClass::Side& TXWSDLClass::makeSide() {
+  if (Side* s = side()) return *s;
+  auto s = std::make_unique<Side>();
+  Side& ref = *s;
+  setAttachment(std::move(s));
+  return ref;
+}
+
+const std::string& TXWSDLClass::Xmlns() const noexcept {
+  static const std::string empty;
+  const Side* s = side();
+  return s ? s->xmlns : empty;
+}
+
+void TXWSDLClass::SetXmlns(std::string v) {
+  if (v.empty() && !side()) return;  // copies of trees set empty names everywhere
+  makeSide().xmlns = std::move(v);
 }
 
 const PropInfo& TXWSDLClass::propAt(std::size_t slot) const noexcept {
@@ -87,27 +121,29 @@ void TXWSDLClass::setChild(std::size_t slot, TXWSDLClass* v) {
   if (v && (!p.cls || !v->InheritsFrom(*p.cls)))
     throw EInvalidCast("Invalid class typecast: " + std::string(v->ClassName()) + " as " +
                        std::string(ClassName()) + "." + std::string(p.name));
-  TXWSDLClass* old = slots_[slot];
+  TXWSDLClass* old = slots()[slot];
   if (old == v) return;
-  slots_[slot] = v;
+  slots()[slot] = v;
   if (old && old->Owner() != this && !holdsChild(old)) RemoveFreeNotification(old);
   if (v && v->Owner() != this) FreeNotification(v);
 }
 
 bool TXWSDLClass::holdsChild(const void* c) const noexcept {
+  TXWSDLClass* const* s = slots();
   for (std::size_t k = 0, n = childCount(); k < n; ++k)
-    if (static_cast<const void*>(slots_[k]) == c) return true;
+    if (static_cast<const void*>(s[k]) == c) return true;
   return false;
 }
 
 void TXWSDLClass::forgetChild(const void* c) noexcept {
+  TXWSDLClass** s = slots();
   for (std::size_t k = 0, n = childCount(); k < n; ++k)
-    if (static_cast<const void*>(slots_[k]) == c) slots_[k] = nullptr;
+    if (static_cast<const void*>(s[k]) == c) s[k] = nullptr;
 }
 
 void TXWSDLClass::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == TOperation::opRemove && component && !destroying_)
+  if (operation == TOperation::opRemove && component && !has(fDestroying))
     forgetChild(static_cast<const void*>(component));
 }
 
@@ -116,11 +152,11 @@ void TXWSDLClass::clearChildren() {
   TLUMORTTIScope scope(*this);
   const auto& props = scope->PropList;
   for (std::size_t k = 0; k < props.size(); ++k)
-    if (TXWSDLClass* c = slots_[k]; c && props[k].ClassType) c->Clear();
+    if (TXWSDLClass* c = slots()[k]; c && props[k].ClassType) c->Clear();
 }
 
 void TXWSDLClass::Clear() {
-  xmlns_.clear();
+  if (Side* s = side()) s->xmlns.clear();
   clearChildren();
 }
 
@@ -129,7 +165,7 @@ bool TXWSDLClass::IsNull() const {
   TLUMORTTIScope scope(*this);
   const auto& props = scope->PropList;
   for (std::size_t k = 0; k < props.size(); ++k) {
-    const TXWSDLClass* c = slots_[k];
+    const TXWSDLClass* c = slots()[k];
     if (!c || !props[k].ClassType || PropertyIsAttribute(props[k].Name)) continue;
     if (!c->IsNull()) return false;
   }
@@ -137,19 +173,36 @@ bool TXWSDLClass::IsNull() const {
 }
 
 bool TXWSDLClass::PropertyIsAttribute(std::string_view name) const noexcept {
-  if (!attrs_) return false;
-  return std::any_of(attrs_->begin(), attrs_->end(),
-                     [&](const std::string& a) { return SameTextAscii(a, name); });
+  if (has(fOwnAttributes))
+    return std::any_of(side()->attributes.begin(), side()->attributes.end(),
+                       [&](const std::string& a) { return SameTextAscii(a, name); });
+  if (!has(fClassAttributes)) return false;
+  // The class's list: its attribute properties and those of its ancestors.
+  for (const ClassInfo* c = info_;; c = static_cast<const ClassInfo*>(c->parent)) {
+    for (const PropInfo& p : c->own)
+      if (p.attribute && SameTextAscii(p.name, name)) return true;
+    if (c->firstSlot == 0) return false;
+  }
 }
 
-void TXWSDLClass::SetPropertyAsAttribute(std::string_view name) {
-  if (!attrs_) attrs_ = std::make_unique<std::vector<std::string>>();
-  attrs_->emplace_back(name);
+std::vector<std::string>& TXWSDLClass::ownAttributes() {
+  Side& s = makeSide();
+  if (!has(fOwnAttributes)) {
+    std::vector<std::string> names;
+    if (has(fClassAttributes))
+      for (std::size_t k = 0, n = childCount(); k < n; ++k)
+        if (const PropInfo& p = propAt(k); p.attribute) names.emplace_back(p.name);
+    s.attributes = std::move(names);
+    set(fOwnAttributes, true);
+  }
+  return s.attributes;
 }
+
+void TXWSDLClass::SetPropertyAsAttribute(std::string_view name) { ownAttributes().emplace_back(name); }
 
 void TXWSDLClass::SetAttributeAsProperty(std::string_view name) {
-  if (!attrs_) return;
-  for (std::string& a : *attrs_) {
+  if (!PropertyIsAttribute(name)) return;
+  for (std::string& a : ownAttributes()) {
     if (SameTextAscii(a, name)) {
       a.clear();
       return;
@@ -157,9 +210,10 @@ void TXWSDLClass::SetAttributeAsProperty(std::string_view name) {
   }
 }
 
-std::span<const std::string> TXWSDLClass::AttributeNames() const noexcept {
-  if (!attrs_) return {};
-  return {attrs_->data(), attrs_->size()};
+std::span<const std::string> TXWSDLClass::AttributeNames() const {
+  if (!has(fOwnAttributes) && !has(fClassAttributes)) return {};
+  const auto& names = const_cast<TXWSDLClass*>(this)->ownAttributes();
+  return {names.data(), names.size()};
 }
 
 void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName()) + " is Null"); }
@@ -169,8 +223,8 @@ void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName())
 void TXWSDLType::Clear() {
   clearChildren();  // a reused value must not keep the last attribute values
   w3c_.clear();
-  isNull_ = true;
-  valueIsXML_ = false;
+  set(fNull, true);
+  set(fValueIsXML, false);
 }
 
 std::string TXWSDLType::GetW3CValue() const {
@@ -183,21 +237,25 @@ void TXWSDLType::SetW3CValue(std::string_view text) {
   while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
   w3c_.assign(text.substr(b, e - b));
-  isNull_ = false;
+  set(fNull, false);
 }
 
 // ---- TXWSDLEnum --------------------------------------------------------------------------
 
-TXWSDLEnum::TXWSDLEnum(TComponent* owner, const ClassInfo& ci)
-    : TXWSDLString(owner, ci), table_(ci.values), open_(ci.open) {}
+std::span<const std::string_view> TXWSDLEnum::ownTable() const noexcept { return side()->table; }
 
-void TXWSDLEnum::SetEnumArray(std::span<const std::string_view> table, bool open) noexcept {
-  table_ = table;
-  open_ = open;
+bool TXWSDLEnum::IsOpen() const noexcept { return has(fOwnTable) ? side()->open : classInfo().open; }
+
+void TXWSDLEnum::SetEnumArray(std::span<const std::string_view> table, bool open) {
+  Side& s = makeSide();
+  s.table = table;
+  s.open = open;
+  set(fOwnTable, true);
 }
 
 void TXWSDLEnum::SetW3CValue(std::string_view text) {
-  if (!open_ && std::find(table_.begin(), table_.end(), text) == table_.end())
+  const auto table = EnumValues();
+  if (!IsOpen() && std::find(table.begin(), table.end(), text) == table.end())
     throw Exception(" Enum Value Undefined - " + std::string(ClassName()) + " : " + std::string(text));
   TXWSDLString::SetW3CValue(text);
 }

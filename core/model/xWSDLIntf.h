@@ -1,8 +1,13 @@
 #pragma once
 // The schema object model: the base classes every generated schema class derives from.
 // A schema object stands for one XML element; its object-typed properties (children and
-// attributes) live in one slot vector, described by the class's ClassInfo. Base classes have
+// attributes) live in one slot array, described by the class's ClassInfo. Base classes have
 // protected constructors only: every concrete schema class is a generated one.
+//
+// Trees are built eagerly and can hold millions of objects, so an object is kept small: the
+// slots share one allocation with the owned-children list, and what is rarely set (Xmlns, an
+// attribute-name list changed after construction, a code list bound to another table) lives
+// in a side block allocated on first use. Until changed, the attribute-name list is the class's.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -45,14 +50,16 @@ public:
   virtual void Clear();
   virtual bool IsNull() const;
 
-  const std::string& Xmlns() const noexcept { return xmlns_; }
-  void SetXmlns(std::string v) { xmlns_ = std::move(v); }
+  const std::string& Xmlns() const noexcept;
+  void SetXmlns(std::string v);
 
-  // Names of the properties written as XML attributes (compared ignoring ASCII case).
+  // Names of the properties written as XML attributes (compared ignoring ASCII case); at first
+  // the names of the class's attribute properties, in slot order.
   bool PropertyIsAttribute(std::string_view name) const noexcept;
   void SetPropertyAsAttribute(std::string_view name);
   void SetAttributeAsProperty(std::string_view name);  // empties the first match, keeps the length
-  std::span<const std::string> AttributeNames() const noexcept;
+  // Valid until the list changes; the first call may allocate the object's own copy.
+  std::span<const std::string> AttributeNames() const;
 
   // The object one level up while the XML reader descends into this one.
   TXWSDLClass* ParentClass() const noexcept { return parentClass_; }
@@ -62,7 +69,7 @@ public:
 
   // Property slots, ancestors' properties first (slot k = property k of the reflection entry).
   std::size_t childCount() const noexcept { return info_->propCount(); }
-  TXWSDLClass* child(std::size_t slot) const noexcept { return slots_[slot]; }
+  TXWSDLClass* child(std::size_t slot) const noexcept { return slots()[slot]; }
   // Points the property at `v` (nullptr allowed); ownership does not change: the former child
   // stays owned by this object, and `v` should be made with this object as owner. An object
   // owned elsewhere is watched, so the slot is emptied when it is destroyed. EInvalidCast when
@@ -96,18 +103,39 @@ protected:
   [[noreturn]] void raiseIsNull() const;
 
 private:
+  friend class TXWSDLType;
+  friend class TXWSDLEnum;
   friend class TXWSDLArray;
+  enum : std::uint16_t {
+    fDestroying = 1,
+    fHeldByArray = 2,
+    fClassAttributes = 4,  // the class declares attribute properties
+    fOwnAttributes = 8,    // the attribute-name list was changed: the side block holds it
+    fNull = 16,            // values
+    fValueIsXML = 32,      // values
+    fEmptyArray = 64,      // arrays
+    fOwnTable = 128,       // code lists bound by SetEnumArray: the side block holds the table
+  };
+  struct Side;
+  // The side block is this class's: classes below do not get to set another attachment.
+  using TComponent::attachment;
+  using TComponent::setAttachment;
+  Side* side() const noexcept;
+  Side& makeSide();
+  std::vector<std::string>& ownAttributes();
+  bool has(std::uint16_t f) const noexcept { return flags_ & f; }
+  void set(std::uint16_t f, bool on) noexcept {
+    flags_ = static_cast<std::uint16_t>(on ? flags_ | f : flags_ & ~f);
+  }
+  TXWSDLClass** slots() const noexcept { return static_cast<TXWSDLClass**>(listPrefix()); }
   const PropInfo& propAt(std::size_t slot) const noexcept;
   void forgetChild(const void* c) noexcept;
   bool holdsChild(const void* c) const noexcept;
 
+  // Declared in this order, the flags fill the component's tail: seven words in all.
+  std::uint16_t flags_ = 0;
   const ClassInfo* info_;
-  std::unique_ptr<TXWSDLClass*[]> slots_;
-  std::unique_ptr<std::vector<std::string>> attrs_;  // allocated only when used
   TXWSDLClass* parentClass_ = nullptr;
-  std::string xmlns_;
-  bool destroying_ = false;
-  bool heldByArray_ = false;
 };
 
 // A value kept as its trimmed W3C text with a null state.
@@ -117,27 +145,25 @@ public:
 
   // Resets the value and the attribute children; Xmlns stays.
   void Clear() override;
-  bool IsNull() const override { return isNull_; }
+  bool IsNull() const override { return has(fNull); }
 
   virtual std::string GetW3CValue() const;  // raises "<class> is Null" when null
   virtual void SetW3CValue(std::string_view text);
   std::string W3CStringValue() const { return GetW3CValue(); }
 
-  bool ValueIsXML() const noexcept { return valueIsXML_; }
-  void SetValueIsXML(bool v) noexcept { valueIsXML_ = v; }
+  bool ValueIsXML() const noexcept { return has(fValueIsXML); }
+  void SetValueIsXML(bool v) noexcept { set(fValueIsXML, v); }
 
   void RaiseIsNull() const {
     if (IsNull()) raiseIsNull();
   }
 
 protected:
-  TXWSDLType(TComponent* owner, const ClassInfo& ci) : TXWSDLClass(owner, ci) {}
+  TXWSDLType(TComponent* owner, const ClassInfo& ci) : TXWSDLClass(owner, ci) { set(fNull, true); }
   const std::string& storedText() const noexcept { return w3c_; }
 
 private:
   std::string w3c_;
-  bool isNull_ = true;
-  bool valueIsXML_ = false;
 };
 
 // Null-safe readers shared by the typed value classes.
@@ -271,20 +297,21 @@ class LUMO_CORE_API TXWSDLEnum : public TXWSDLString {
 public:
   static const ClassInfo Meta;
   void SetW3CValue(std::string_view text) override;
-  std::span<const std::string_view> EnumValues() const noexcept { return table_; }
-  bool IsOpen() const noexcept { return open_; }
+  std::span<const std::string_view> EnumValues() const noexcept {
+    return has(fOwnTable) ? ownTable() : classInfo().values;
+  }
+  bool IsOpen() const noexcept;
 
 protected:
-  // Bound to the table and open flag of `ci`.
-  TXWSDLEnum(TComponent* owner, const ClassInfo& ci);
-  void SetEnumArray(std::span<const std::string_view> table, bool open) noexcept;
+  // Bound to the table and open flag of `ci`, which every object of the class shares.
+  TXWSDLEnum(TComponent* owner, const ClassInfo& ci) : TXWSDLString(owner, ci) {}
+  void SetEnumArray(std::span<const std::string_view> table, bool open);
   // Generated is_<V> / set_<V>: value i of the table.
-  bool isValue(std::size_t i) const { return GetW3CValue() == table_[i]; }
-  void setValue(std::size_t i) { SetW3CValue(table_[i]); }
+  bool isValue(std::size_t i) const { return GetW3CValue() == EnumValues()[i]; }
+  void setValue(std::size_t i) { SetW3CValue(EnumValues()[i]); }
 
 private:
-  std::span<const std::string_view> table_;
-  bool open_ = false;
+  std::span<const std::string_view> ownTable() const noexcept;
 };
 
 class TXWSDLArray;
@@ -317,8 +344,8 @@ public:
   int LastIndex() const noexcept { return Count() - 1; }
   int Capacity() const noexcept { return static_cast<int>(items_.capacity()); }
   void SetCapacity(int n);  // below Count: frees the elements from n up, last first
-  bool IsEmpty() const noexcept { return isEmpty_; }
-  void SetIsEmpty(bool v) noexcept { isEmpty_ = v && !IsNull(); }
+  bool IsEmpty() const noexcept { return has(fEmptyArray); }
+  void SetIsEmpty(bool v) noexcept { set(fEmptyArray, v && !IsNull()); }
 
   // Index errors (EListError) before anything changes. The array takes the item only on
   // success. An item is refused (EListError) when it is null, not of the element class, owned
@@ -342,7 +369,6 @@ private:
   void checkItem(std::unique_ptr<TXWSDLClass>& item) const;
 
   std::vector<std::unique_ptr<TXWSDLClass>> items_;
-  bool isEmpty_ = false;
 };
 
 template <class E>

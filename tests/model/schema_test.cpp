@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <type_traits>
 
 #include "TestSchema.h"
@@ -100,6 +102,75 @@ TEST(SchemaObject, AttributeNameListOperations) {
   p.SetAttributeAsProperty("ParamID");
   p.ParamID()->SetValue("7");
   EXPECT_FALSE(p.IsNull());
+}
+
+namespace {
+// Simple content whose parent already declares an attribute: its own follows the parent's.
+class TTst_RefundType : public TTst_AmountType { LUMO_SCHEMA_CLASS(TTst_RefundType, TTst_AmountType) };
+const PropInfo kRefund[] = {{"_type", &TTst_string::Meta, true}};
+const ClassInfo TTst_RefundType::Meta{{"TTst_RefundType", &TTst_AmountType::Meta, &schemaCreate<TTst_RefundType>},
+                                      32, SchemaKind::Simple, kRefund, 1, {}, false, nullptr};
+
+std::vector<std::string> namesOf(const TXWSDLClass& o) {
+  const auto names = o.AttributeNames();
+  return {names.begin(), names.end()};
+}
+}  // namespace
+
+TEST(SchemaObject, AttributeNameListStartsAsTheClassesAndChangesPerObject) {
+  using Names = std::vector<std::string>;
+  TTst_RefundType a(nullptr), b(nullptr);
+  EXPECT_EQ(namesOf(a), (Names{"currencyID", "_type"}));
+  EXPECT_TRUE(a.PropertyIsAttribute("_TYPE"));
+  a.SetAttributeAsProperty("currencyid");
+  a.SetPropertyAsAttribute("_type");
+  EXPECT_EQ(namesOf(a), (Names{"", "_type", "_type"}));
+  a.SetAttributeAsProperty("_type");  // the first match only
+  EXPECT_EQ(namesOf(a), (Names{"", "", "_type"}));
+  // The other object of the class keeps the class's list.
+  EXPECT_EQ(namesOf(b), (Names{"currencyID", "_type"}));
+  EXPECT_TRUE(b.PropertyIsAttribute("currencyID"));
+  a.Clear();
+  EXPECT_EQ(namesOf(a), (Names{"", "", "_type"}));  // Clear leaves the list alone
+
+  TTst_ItemType none(nullptr);
+  EXPECT_TRUE(none.AttributeNames().empty());
+  none.SetAttributeAsProperty("Title");  // no match: nothing changes
+  EXPECT_FALSE(none.PropertyIsAttribute("Title"));
+  none.SetPropertyAsAttribute("Title");
+  EXPECT_EQ(namesOf(none), (Names{"Title"}));
+  EXPECT_TRUE(none.PropertyIsAttribute("title"));
+}
+
+TEST(SchemaObject, SlotsSurviveTheOwnedListGrowingAndShrinking) {
+  TTst_ErrorType e(nullptr);
+  TXWSDLClass* const made[] = {e.child(0), e.child(1), e.child(2)};
+  // More owned components than the record has slots: the list moves to a larger block.
+  std::vector<TTst_string*> more;
+  for (int i = 0; i < 40; ++i) more.push_back(new TTst_string(&e));
+  ASSERT_EQ(e.ComponentCount(), 43);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(e.child(k), made[k]);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(e.Components(i), made[i]);
+  EXPECT_EQ(e.Components(42), more[39]);
+
+  e.ShortMessage(more[7]);  // owned by e and now in a slot too
+  delete more[0];
+  TComponent other(nullptr);
+  other.InsertComponent(more[1]);
+  ASSERT_EQ(e.ComponentCount(), 41);
+  EXPECT_EQ(e.Components(3), more[2]);
+  EXPECT_EQ(e.ShortMessage(), more[7]);
+  EXPECT_EQ(e.ErrorCode(), made[1]);
+  delete made[1];  // leaves both the list and its slot
+  EXPECT_EQ(e.ErrorCode(), nullptr);
+  EXPECT_EQ(e.ComponentCount(), 40);
+  for (int i = 2; i < 40; ++i)
+    if (i != 7) delete more[static_cast<std::size_t>(i)];
+  EXPECT_EQ(e.ComponentCount(), 3);
+  auto* fresh = new TTst_string(&e);
+  EXPECT_EQ(e.Components(3), fresh);
+  EXPECT_EQ(e.ShortMessage(), more[7]);
+  EXPECT_EQ(e.ErrorParameters(), made[2]);
 }
 
 TEST(SchemaObject, ChildPointersFollowTheCaller) {

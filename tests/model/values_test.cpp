@@ -214,3 +214,30 @@ TEST(CodeLists, OpenListTakesAnyTextAndAccessorsCompareExactly) {
   EXPECT_EQ(a.EnumValues().size(), 3u);
   EXPECT_TRUE(a.IsOpen());
 }
+
+namespace {
+const std::string_view kOther[] = {"A", "B"};
+const std::string_view kAck3[] = {"Success", "Failure", "Warning"};
+// A code list whose constructor binds another table than its class's.
+class TTst_RebindCodeType : public TXWSDLEnum {
+public:
+  static const ClassInfo Meta;
+  const TMetaClass& ClassType() const override { return Meta; }
+  explicit TTst_RebindCodeType(TComponent* owner) : TXWSDLEnum(owner, Meta) { SetEnumArray(kOther, false); }
+};
+const ClassInfo TTst_RebindCodeType::Meta{
+    {"TTst_RebindCodeType", &TXWSDLEnum::Meta, &schemaCreate<TTst_RebindCodeType>}, 33, SchemaKind::Enum,
+    {}, 0, kAck3, true, nullptr};
+}  // namespace
+
+TEST(CodeLists, SetEnumArrayBindsTheObjectToItsTable) {
+  TTst_RebindCodeType r(nullptr);
+  EXPECT_EQ(r.EnumValues().data(), kOther);
+  EXPECT_FALSE(r.IsOpen());
+  EXPECT_THROW(r.SetW3CValue("Success"), Exception);  // in the class's table, not the object's
+  r.SetW3CValue("B");
+  EXPECT_EQ(r.W3CStringValue(), "B");
+  TTst_AckCodeType plain(nullptr);  // objects of other classes keep theirs
+  EXPECT_TRUE(plain.IsOpen());
+  EXPECT_EQ(plain.EnumValues().data(), TTst_AckCodeType::Meta.values.data());
+}
