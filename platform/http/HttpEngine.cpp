@@ -155,7 +155,8 @@ std::string resolveLocation(const std::string& base, std::string_view location) 
 
 std::uint32_t verifyError(long result) noexcept {
   switch (result) {
-    case X509_V_OK:  // the chain is sound; the name is what failed
+    case X509_V_OK:               // the chain is sound: the name is what failed,
+    case X509_V_ERR_UNSPECIFIED:  // which is how the library's own host check reports it
       return kErrSecCertCNInvalid;
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
@@ -286,6 +287,7 @@ bool CrackUrl(std::string_view url, UrlParts& parts, const UrlCapacity& capacity
   const std::size_t authority = sep + 3;
   std::size_t end = url.find_first_of("/?#", authority);
   if (end == std::string_view::npos) end = url.size();
+  if (end == authority) return fail(kErrInvalidUrl);  // no host
   std::string_view rest = url.substr(end);
   std::size_t q = rest.find_first_of("?#");
   if (q == std::string_view::npos) q = rest.size();

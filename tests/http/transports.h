@@ -1,8 +1,7 @@
 #pragma once
 // The transports the HTTP suite runs, each with its own expected outcomes as data. A transport
-// adds itself with one function in a case_<name>.cpp of this folder (picked up by the build) and
-// one line in Transports() of transports.cpp.
-#include <cstddef>
+// adds itself with one function in a case_<name>.cpp of this folder (picked up by the build)
+// and one line in Transports() of transports.cpp.
 #include <string>
 #include <vector>
 
@@ -13,30 +12,31 @@ namespace lumo::test {
 enum class GzipAsk { WhenCompression, Always, Never };
 
 struct TransportCase {
-  std::string name;  // the registered class name
-  void (*registerClass)() = nullptr;  // registers the class when the library does not (or nullptr)
+  std::string name;                   // the registered class name
+  void (*registerClass)() = nullptr;  // when the library does not register it at load
 
   // Request side.
   GzipAsk gzip = GzipAsk::WhenCompression;
-  bool acceptAny = true;         // sends "Accept: */*"
-  bool userAgentText = true;     // sends User-Agent UserAgentText()
-  bool sendsCredentials = true;  // URL credentials answer a server's challenge (never Basic over http)
+  bool acceptAny = true;          // sends "Accept: */*"
+  bool sendsCredentials = true;   // URL credentials answer an https server's challenge
   bool freshConnections = false;  // a new connection for every attempt
   bool honoursMethod = true;      // GET goes out as GET
+  // Names of the header lines of a POST with Compression and the caller's lines "X-First" and
+  // "Content-Type", in the order they go out.
+  std::vector<std::string> headerOrder;
 
   // Reply side.
   bool keepsResponseOnFailure = false;  // a failed attempt leaves the response buffer as it was
-  std::size_t contentEncodingLimit = 0;  // a Content-Encoding this long counts as absent (0: none)
+  bool timeoutPerReceive = true;        // TimeoutSec bounds each silence, not the whole reply
 
-  // Err after each scenario; the texts are whole EStr values.
+  // Err after each scenario (whole EStr, except corruptGzip: its EStr begins so).
+  TLUMOError (*statusError)(const std::string& status) = nullptr;  // any status but 200
   TLUMOError abortBefore;      // the abort flag set before Call (no connection made)
-  TLUMOError abortDuring;      // Abort() while the server holds the reply (as the transport leaves it)
+  TLUMOError abortDuring;      // Abort() while the server holds the reply
   TLUMOError refused;          // nothing listens on the port
-  TLUMOError status404;        // status 404 (201, 204, 304 likewise with their numbers)
   TLUMOError timeout;          // TimeoutSec 1, the server silent for longer before its status line
   TLUMOError partialBody;      // Content-Length larger than the body sent before the close
-  TLUMOError corruptGzip;      // Content-Encoding "gzip" over damaged bytes
-  TLUMOError refusedRedirect;  // 302 to another port
+  TLUMOError corruptGzip;      // Content-Encoding "gzip" over truncated or damaged bytes
   TLUMOError headerInjection;  // a header line carrying CR LF
   TLUMOError tlsUntrusted, tlsWrongName, tlsExpired;
 };
@@ -44,7 +44,7 @@ struct TransportCase {
 // Every transport of the suite, WinInet first.
 std::vector<TransportCase> Transports();
 
-// Err for entry `index` of the table with this detail and code (as setLUMOError fills it).
+// Err for entry `index` of the table with this detail and code, as setLUMOError fills it.
 TLUMOError Entry(int index, const std::string& detail = {}, const std::string& code = {});
 
 }  // namespace lumo::test

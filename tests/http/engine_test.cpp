@@ -1,0 +1,454 @@
+// The HTTP engine against the loopback server: URL splitting, redirects, credentials, header
+// refusal, body framing, limits and inflation.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/http/HttpEngine.h"
+#include "tests/support/LoopbackServer.h"
+
+namespace lumo::test {
+namespace {
+
+using namespace lumo::http;
+using namespace std::chrono_literals;
+
+struct Outcome {
+  bool ok = false;
+  std::uint32_t error = 0;
+  int status = 0;
+  std::string body{};
+  std::shared_ptr<Request> request{};
+};
+
+struct Exchange {
+  std::string url;
+  std::string method = "POST";
+  std::vector<std::string> headers{};
+  std::string body{};
+  Timeouts timeouts{};
+  const std::atomic<bool>* abort = nullptr;
+  ProgressHandler progress{};
+};
+
+std::shared_ptr<Session> session() {
+  static auto s = Session::Open(std::string(UserAgentText()));
+  return s;
+}
+
+Outcome run(const Exchange& x, const std::shared_ptr<ConnectionCache>& cache = nullptr) {
+  Outcome o;
+  UrlParts p;
+  if (!CrackUrl(x.url, p)) return {false, LastError()};
+  auto c = Connection::Open(session(), p.scheme, p.host, p.port, p.user, p.password, cache);
+  if (!c) return {false, LastError()};
+  o.request = Request::Open(c, x.method, p.path + p.extra);
+  o.request->SetTimeouts(x.timeouts);
+  if (x.abort) o.request->SetAbortFlag(x.abort, 50);
+  if (x.progress) o.request->SetProgressHandler(x.progress);
+  const auto* b = reinterpret_cast<const std::uint8_t*>(x.body.data());
+  if (!o.request->Send(x.headers, {b, x.body.size()}) || !o.request->ReceiveResponse()) {
+    o.error = LastError();
+    return o;
+  }
+  o.status = o.request->Status();
+  char buf[65536];
+  for (std::size_t got;;) {
+    if (!o.request->Read(buf, sizeof buf, got)) {
+      o.error = LastError();
+      return o;
+    }
+    if (got == 0) break;
+    o.body.append(buf, got);
+  }
+  o.ok = true;
+  return o;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ClearProxyEnvironment();
+    SetCAFile(TestCAFile());
+  }
+  void TearDown() override { SetReplyLimit(kDefaultReplyLimit); }
+  LoopbackServer server;
+};
+
+TEST(CrackUrl, SplitsKeepingEscapesAndRefusesWhatItCannotSend) {
+  const std::string host255(255, 'h'), host256(256, 'h');
+  const std::string path2047 = "/" + std::string(2046, 'p'), path2048 = "/" + std::string(2047, 'p');
+  struct Row {
+    std::string url;
+    std::uint32_t error = 0;  // 0: splits
+    Scheme scheme = Scheme::Unknown;
+    std::string host{};
+    std::uint16_t port = 0;
+    std::string path{}, extra{}, user{}, password{};
+  } rows[] = {
+      {"http://example.com/api?a=%26b%2B&c=%23#frag", 0, Scheme::Http, "example.com", 80, "/api", "?a=%26b%2B&c=%23#frag"},
+      {"https://Example.com", 0, Scheme::Https, "Example.com", 443, "/", ""},
+      {"HTTPS://h:8443/x/../y", 0, Scheme::Https, "h", 8443, "/x/../y", ""},
+      {"http://u:p%40ss@h:81/x", 0, Scheme::Http, "h", 81, "/x", "", "u", "p@ss"},
+      {"http://[::1]:8080/v?q", 0, Scheme::Http, "[::1]", 8080, "/v", "?q"},
+      {"http://h?only=query", 0, Scheme::Http, "h", 80, "/", "?only=query"},
+      {"http://" + host255 + "/", 0, Scheme::Http, host255, 80, "/", ""},
+      {"http://h" + path2047, 0, Scheme::Http, "h", 80, path2047, ""},
+      {"http://" + host256 + "/", kErrInvalidUrl},
+      {"http://h" + path2048, kErrInvalidUrl},
+      {"http://h/?" + std::string(2047, 'q'), kErrInvalidUrl},
+      {"http://h p/", kErrInvalidUrl},
+      {"http://h/a\r\nX: y", kErrInvalidUrl},
+      {"http://h:99999/", kErrInvalidUrl},
+      {"http:///path", kErrInvalidUrl},
+      {"ftp://h/", kErrUnrecognizedScheme},
+      {"file:///etc/passwd", kErrUnrecognizedScheme},
+      {"h/p", kErrUnrecognizedScheme},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.url.substr(0, 80));
+    UrlParts p;
+    ASSERT_EQ(CrackUrl(r.url, p), r.error == 0);
+    if (r.error) {
+      EXPECT_EQ(LastError(), r.error);
+      continue;
+    }
+    EXPECT_EQ(p.scheme, r.scheme);
+    EXPECT_EQ(p.host, r.host);
+    EXPECT_EQ(p.port, r.port);
+    EXPECT_EQ(p.path, r.path);
+    EXPECT_EQ(p.extra, r.extra);
+    EXPECT_EQ(p.user, r.user);
+    EXPECT_EQ(p.password, r.password);
+  }
+}
+
+TEST(ErrorNumbers, TextsAndCodes) {
+  EXPECT_EQ(ErrorText(12002), "Time out.");
+  EXPECT_EQ(ErrorText(12032), "Resend request.");
+  EXPECT_EQ(ErrorText(12184), "Response Drain Overflow.");
+  EXPECT_EQ(ErrorText(12003), "");
+  EXPECT_EQ(ErrorText(87), "The parameter is incorrect.");
+  EXPECT_EQ(HexErrorCode(12002), "0x2EE2");
+  EXPECT_EQ(HexErrorCode(87), "0x57");
+  EXPECT_EQ(HexErrorCode(0), "0x0");
+}
+
+TEST(Inflate, WholeBodiesOnlyWithinTheLimit) {
+  const std::string text = Pattern(200000);
+  const std::string gz = Gzip(text);
+  std::string corrupt = gz;
+  corrupt[corrupt.size() / 2] ^= 0x5A;
+  struct Row {
+    const char* what;
+    std::string in;
+    std::uint64_t limit;
+    const char* expect;  // nullptr: fails
+  } rows[] = {
+      {"one member", gz, kDefaultReplyLimit, "a"},
+      {"two members", GzipMembers({text, "tail"}), kDefaultReplyLimit, "ab"},
+      {"zlib header", Zlib(text), kDefaultReplyLimit, "a"},
+      {"truncated", gz.substr(0, gz.size() - 9), kDefaultReplyLimit, nullptr},
+      {"header only", gz.substr(0, 10), kDefaultReplyLimit, nullptr},
+      {"empty", "", kDefaultReplyLimit, nullptr},
+      {"damaged", corrupt, kDefaultReplyLimit, nullptr},
+      {"trailing garbage", gz + "garbage!", kDefaultReplyLimit, nullptr},
+      {"at the limit", gz, text.size(), "a"},
+      {"over the limit", gz, text.size() - 1, nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TMemoryStream out;
+    const std::span<const std::uint8_t> in(reinterpret_cast<const std::uint8_t*>(r.in.data()), r.in.size());
+    if (!r.expect) {
+      EXPECT_THROW(InflateHttpBody(in, out, r.limit), EDecompressionError);
+      continue;
+    }
+    ASSERT_NO_THROW(InflateHttpBody(in, out, r.limit));
+    EXPECT_EQ(out.ToString(), std::string(r.expect) == "ab" ? text + "tail" : text);
+  }
+}
+
+TEST_F(EngineTest, BodiesArriveWholeWhateverTheirFraming) {
+  struct Row {
+    Framing framing;
+    std::size_t size;
+  } rows[] = {{Framing::ContentLength, 0},      {Framing::ContentLength, 65535}, {Framing::ContentLength, 65536},
+              {Framing::ContentLength, 65537},  {Framing::Chunked, 65537},      {Framing::CloseDelimited, 200000},
+              {Framing::ContentLength, 3 << 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.size);
+    Reply reply;
+    reply.framing = r.framing;
+    reply.body = Pattern(r.size);
+    reply.chunkSize = 1000;
+    server.Queue(reply);
+    Outcome o = run({server.Url("/body")});
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.status, 200);
+    EXPECT_EQ(o.body, reply.body);
+  }
+}
+
+TEST_F(EngineTest, ABodyCutShortOrResetFails) {
+  for (bool reset : {false, true}) {
+    Reply r;
+    r.body = Pattern(100000);
+    r.cutAfter = 70000;
+    r.resetAtCut = reset;
+    server.Queue(r);
+    Outcome o = run({server.Url()});
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, kErrConnectionError);
+  }
+  Reply chunked;
+  chunked.framing = Framing::Chunked;
+  chunked.body = Pattern(5000);
+  chunked.chunkSize = 1000;
+  chunked.cutAfter = 3000;
+  server.Queue(chunked);
+  EXPECT_EQ(run({server.Url()}).error, kErrConnectionError);
+  Reply nothing;
+  nothing.acceptAndClose = true;
+  server.Queue(nothing);
+  EXPECT_EQ(run({server.Url()}).error, kErrConnectionError);
+}
+
+TEST_F(EngineTest, RepliesOverTheLimitAreRefused) {
+  SetReplyLimit(10000);
+  Reply r;
+  r.body = Pattern(10001);
+  server.Queue(r);
+  EXPECT_EQ(run({server.Url()}).error, kErrReplyTooLarge);
+  r.body = Pattern(10000);
+  server.Queue(r);
+  EXPECT_TRUE(run({server.Url()}).ok);
+}
+
+TEST_F(EngineTest, HeaderLinesThatCouldSplitTheRequestAreRefusedBeforeAnyConnection) {
+  for (std::string bad : {std::string("X-A: 1\r\nX-B: 2"), std::string("X-A: 1\n"), std::string("X-A: \r"),
+                          std::string("X-A: a\0b", 8), std::string("NoColon"), std::string(": no name")}) {
+    Outcome o = run({server.Url(), "POST", {"X-Ok: 1", bad}});
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.error, kErrInvalidParameter);
+  }
+  EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+TEST_F(EngineTest, TheRequestGoesOutAsGiven) {
+  Outcome o = run({server.Url("/p%2Fq/../r?a=%26&b=%2b+c#frag"), "POST", {"X-Empty:", "X-B:b", "Content-Type: text/xml"},
+                   "<x/>"});
+  ASSERT_TRUE(o.ok);
+  auto r = server.Requests().at(0);
+  EXPECT_EQ(r.requestLine, "POST /p%2Fq/../r?a=%26&b=%2b+c HTTP/1.1");
+  EXPECT_EQ(r.HeaderCount("X-Empty"), 1);
+  EXPECT_EQ(r.Header("X-B"), "b");
+  EXPECT_EQ(r.Header("Content-Type"), "text/xml");
+  EXPECT_EQ(r.Header("Content-Length"), "4");
+  EXPECT_EQ(r.HeaderCount("Expect"), 0);
+  EXPECT_EQ(r.body, "<x/>");
+
+  // A large body, without the 100-continue round trip; no Content-Type unless given.
+  const std::string big = Pattern(2 << 20);
+  ASSERT_TRUE(run({server.Url(), "PUT", {}, big}).ok);
+  r = server.Requests().at(1);
+  EXPECT_EQ(r.method, "PUT");
+  EXPECT_EQ(r.HeaderCount("Expect"), 0);
+  EXPECT_EQ(r.HeaderCount("Content-Type"), 0);
+  EXPECT_EQ(r.body, big);
+
+  ASSERT_TRUE(run({server.Url("/g?x=%23"), "GET"}).ok);
+  r = server.Requests().at(2);
+  EXPECT_EQ(r.requestLine, "GET /g?x=%23 HTTP/1.1");
+  EXPECT_EQ(r.HeaderCount("Content-Length"), 0);
+}
+
+TEST_F(EngineTest, RedirectsAreFollowedOnlyWithinTheSameOrigin) {
+  LoopbackServer other;
+  const std::string otherUrl = other.Url("/elsewhere");
+  auto redirect = [](int status, std::string to) {
+    Reply r;
+    r.status = status;
+    r.headers = {"Location: " + to};
+    r.body = "moved";
+    return r;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Reply> replies{};
+    int status = 0;                 // of the final reply
+    int requests = 0;               // at `server`
+    const char* method2 = nullptr;  // method of the second request, when there is one
+  } rows[] = {
+      {"relative 302, POST becomes GET", {redirect(302, "/next"), Reply{}}, 200, 2, "GET"},
+      {"303", {redirect(303, "/next"), Reply{}}, 200, 2, "GET"},
+      {"307 keeps the method", {redirect(307, server.Url("/next")), Reply{}}, 200, 2, "POST"},
+      {"another port", {redirect(302, otherUrl)}, 302, 1, nullptr},
+      {"another scheme", {redirect(301, "https://127.0.0.1:" + std::to_string(server.Port()) + "/")}, 301, 1, nullptr},
+      {"another host", {redirect(302, "http://localhost:" + std::to_string(server.Port()) + "/")}, 302, 1, nullptr},
+  };
+  int seen = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const Reply& r : row.replies) server.Queue(r);
+    Outcome o = run({server.Url("/start"), "POST", {"X-EBAY-API-IAF-TOKEN: secret"}, "body"});
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.status, row.status);
+    auto reqs = server.Requests();
+    ASSERT_EQ(static_cast<int>(reqs.size()) - seen, row.requests);
+    if (row.method2) {
+      EXPECT_EQ(reqs[seen + 1].method, row.method2);
+      EXPECT_EQ(reqs[seen + 1].target, "/next");
+      EXPECT_EQ(reqs[seen + 1].body, std::string(row.method2) == "POST" ? "body" : "");
+      EXPECT_EQ(o.request->RedirectCount(), 1);
+    }
+    seen = static_cast<int>(reqs.size());
+  }
+  EXPECT_EQ(other.RequestCount(), 0);  // the token never reached another origin
+
+  // At most ten redirects are followed; the eleventh is the reply.
+  server.SetDefaultReply(redirect(302, "/again"));
+  Outcome o = run({server.Url()});
+  EXPECT_EQ(o.status, 302);
+  EXPECT_EQ(o.request->RedirectCount(), 10);
+}
+
+TEST_F(EngineTest, CredentialsGoOnlyToAChallengeAndNeverAsBasicInClear) {
+  Reply challenge;
+  challenge.status = 401;
+  challenge.headers = {"WWW-Authenticate: Basic realm=\"lumo\""};
+  challenge.keepAlive = true;
+  challenge.body = "who?";
+  Reply welcome;
+  welcome.body = "welcome";
+  auto askThenAnswer = [&](const RecordedRequest& r) {
+    return r.Header("Authorization").empty() ? challenge : welcome;
+  };
+
+  server.SetResponder(askThenAnswer);
+  Outcome o = run({"http://user:pw@127.0.0.1:" + std::to_string(server.Port()) + "/"});
+  EXPECT_EQ(o.status, 401);
+  for (const auto& r : server.Requests()) EXPECT_EQ(r.HeaderCount("Authorization"), 0);
+
+  LoopbackServer tls({Cert::Trusted});
+  tls.SetResponder(askThenAnswer);
+  o = run({"https://user:pw@127.0.0.1:" + std::to_string(tls.Port()) + "/"});
+  EXPECT_EQ(o.status, 200);
+  auto reqs = tls.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].HeaderCount("Authorization"), 0);
+  EXPECT_EQ(reqs[1].Header("Authorization"), "Basic dXNlcjpwdw==");
+  EXPECT_EQ(o.body, "welcome");
+}
+
+TEST_F(EngineTest, TlsIsAlwaysVerified) {
+  struct Row {
+    Cert cert;
+    std::uint32_t error;
+  } rows[] = {{Cert::Trusted, 0},
+              {Cert::Untrusted, kErrSecInvalidCA},
+              {Cert::WrongName, kErrSecCertCNInvalid},
+              {Cert::Expired, kErrSecCertDateInvalid}};
+  for (const Row& r : rows) {
+    LoopbackServer tls({r.cert});
+    Outcome o = run({tls.Url()});
+    EXPECT_EQ(o.ok, r.error == 0);
+    EXPECT_EQ(o.error, r.error);
+    EXPECT_EQ(tls.RequestCount(), r.error == 0 ? 1 : 0);
+  }
+  // Without the test authority the trusted server is a stranger too.
+  SetCAFile("");
+  LoopbackServer tls({Cert::Trusted});
+  EXPECT_EQ(run({tls.Url()}).error, kErrSecInvalidCA);
+  SetCAFile(TestCAFile());
+}
+
+TEST_F(EngineTest, TimeLimitsCountSilenceNotTheWholeReply) {
+  Exchange x{server.Url()};
+  x.timeouts.receiveMs = 500;
+  Reply slow;
+  slow.delayMs = 1500;
+  server.Queue(slow);
+  EXPECT_EQ(run(x).error, kErrTimeout);
+
+  Reply drip;
+  drip.body = "abcd";
+  drip.dripMs = 250;  // 1 s in all, never 500 ms silent
+  server.Queue(drip);
+  Outcome o = run(x);
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.body, "abcd");
+
+  Reply stall;
+  stall.body = Pattern(10000);
+  stall.stallAfter = 5000;
+  stall.stallMs = 1500;
+  server.Queue(stall);
+  EXPECT_EQ(run(x).error, kErrTimeout);
+
+  x.timeouts = {};
+  x.timeouts.totalMs = 600;
+  server.Queue(drip);
+  EXPECT_EQ(run(x).error, kErrTimeout);
+}
+
+TEST_F(EngineTest, CloseAndTheAbortFlagEndATransferAtOnce) {
+  Reply held;
+  held.hold = true;
+  server.SetDefaultReply(held);
+
+  std::atomic<bool> flag{false};
+  Exchange x{server.Url()};
+  x.abort = &flag;
+  std::thread t([&] {
+    server.WaitForRequests(1, 5s);
+    flag = true;
+  });
+  Outcome o = run(x);
+  t.join();
+  EXPECT_EQ(o.error, kErrOperationCancelled);
+
+  UrlParts p;
+  ASSERT_TRUE(CrackUrl(server.Url(), p));
+  auto c = Connection::Open(session(), p.scheme, p.host, p.port);
+  auto r = Request::Open(c, "GET", "/");
+  std::thread closer([&] {
+    server.WaitForRequests(2, 5s);
+    c->Close();  // closing the connection closes its request
+  });
+  EXPECT_TRUE(r->Send({}, {}));
+  EXPECT_FALSE(r->ReceiveResponse());
+  EXPECT_EQ(LastError(), kErrOperationCancelled);
+  closer.join();
+  EXPECT_FALSE(Request::Open(c, "GET", "/"));
+  server.Release();
+}
+
+TEST_F(EngineTest, AKeptConnectionServesTheNextRequest) {
+  Reply keep;
+  keep.keepAlive = true;
+  server.SetDefaultReply(keep);
+  auto cache = std::make_shared<ConnectionCache>();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(run({server.Url()}, cache).ok);
+  EXPECT_EQ(server.ConnectionCount(), 1);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(run({server.Url()}).ok);
+  EXPECT_EQ(server.ConnectionCount(), 3);  // no cache: a fresh connection each
+}
+
+TEST_F(EngineTest, ProgressIsReportedInOrder) {
+  Reply r;
+  r.body = Pattern(1000);
+  server.Queue(r);
+  std::vector<Progress> seen;
+  Exchange x{server.Url()};
+  x.progress = [&](Progress p, std::uint64_t, std::uint64_t, std::string_view) {
+    if (seen.empty() || seen.back() != p) seen.push_back(p);
+  };
+  ASSERT_TRUE(run(x).ok);
+  const std::vector<Progress> expect = {Progress::Connecting, Progress::Connected, Progress::Sent,
+                                        Progress::Headers,    Progress::Data,      Progress::Done};
+  EXPECT_EQ(seen, expect);
+}
+
+}  // namespace
+}  // namespace lumo::test
