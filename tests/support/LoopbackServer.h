@@ -6,12 +6,10 @@
 // Replies are taken in this order: the queue (Queue), then the responder (SetResponder), then
 // the default reply (SetDefaultReply; at first status 200, body "OK").
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
