@@ -1,0 +1,13 @@
+#pragma once
+// WinHTTP's own message texts for its error numbers.
+#include <string>
+
+#include "platform/Export.h"
+
+namespace lumo {
+
+// The text of a system error number: WinHTTP's numbers 12000..12184 give WinHTTP's texts
+// ("Unspecified error." for those without one); any other number the system's text.
+LUMO_CORE_API std::string WinHttpSysErrorMessage(int ErrorCode);
+
+}  // namespace lumo
