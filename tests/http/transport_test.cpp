@@ -106,7 +106,7 @@ TEST_P(TransportTest, AttemptsStopAtSuccessOrWhenSpent) {
     EXPECT_EQ(call(s.Url(), r.retries), r.ok);
     EXPECT_EQ(s.RequestCount(), r.requests);
     EXPECT_EQ(err, r.ok ? Entry(0) : tc().statusError("500"));
-    EXPECT_EQ(response(), r.ok ? "done" : "");
+    EXPECT_EQ(response(), r.ok ? "done" : tc().keepsErrorBody ? "busy" : "");
   }
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
   EXPECT_FALSE(call(refused, 3));
@@ -174,7 +174,10 @@ TEST_P(TransportTest, OnlyStatus200Succeeds) {
     layer->ResponseStream()->Assign("before");
     EXPECT_FALSE(call(server.Url()));
     EXPECT_EQ(err, tc().statusError(std::to_string(code)));
-    EXPECT_EQ(response(), tc().keepsResponseOnFailure ? "before" : "");
+    const bool bodyless = code == 204 || code == 304;
+    EXPECT_EQ(response(), tc().keepsResponseOnFailure ? "before"
+                          : tc().keepsErrorBody && !bodyless ? "not for you"
+                                                             : "");
   }
 }
 
@@ -244,8 +247,8 @@ TEST_P(TransportTest, TheRequestGoesOutExactly) {
     std::vector<std::string> names;
     for (const std::string& h : r.headers) names.push_back(h.substr(0, h.find(':')));
     EXPECT_EQ(names, tc().headerOrder);
-    EXPECT_EQ(gzipLines(r), 1);
-    EXPECT_EQ(r.Header("Accept-Encoding"), "gzip");
+    EXPECT_EQ(gzipLines(r), asksGzip(true) ? 1 : 0);
+    EXPECT_EQ(r.Header("Accept-Encoding"), asksGzip(true) ? "gzip" : "");
     EXPECT_EQ(r.Header("User-Agent"), UserAgentText());
     EXPECT_EQ(r.Header("Accept"), tc().acceptAny ? "*/*" : "");
     EXPECT_EQ(r.Header("Content-Length"), "17");

@@ -3,8 +3,11 @@
 namespace lumo::test {
 
 TransportCase WinInetCase();
+TransportCase WinHttpCase();
+TransportCase WinHttpComCase();
+TransportCase UrlMonCase();
 
-std::vector<TransportCase> Transports() { return {WinInetCase()}; }
+std::vector<TransportCase> Transports() { return {WinInetCase(), WinHttpCase(), WinHttpComCase(), UrlMonCase()}; }
 
 TLUMOError Entry(int index, const std::string& detail, const std::string& code) {
   TLUMOError e;

@@ -27,6 +27,7 @@ struct TransportCase {
 
   // Reply side.
   bool keepsResponseOnFailure = false;  // a failed attempt leaves the response buffer as it was
+  bool keepsErrorBody = false;          // a status other than 200 leaves that reply's body there
   bool timeoutPerReceive = true;        // TimeoutSec bounds each silence, not the whole reply
 
   // Err after each scenario (whole EStr, except corruptGzip: its EStr begins so).

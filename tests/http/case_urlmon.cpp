@@ -1,0 +1,33 @@
+// The URL-moniker transport: entry 0 at every attempt's start, gzip never asked for, no URL
+// credentials, connections kept per client, one time limit for the whole request; a status
+// other than 200 is its number (the reply's body stays), no reply at all is "Invalid URL", and
+// a failure after status 200 the client's result in decimal.
+#include "tests/http/transports.h"
+
+namespace lumo::test {
+
+TransportCase UrlMonCase() {
+  TransportCase c;
+  c.name = "TeBayUrlMonHTTPLayer";
+  c.gzip = GzipAsk::Never;
+  c.acceptAny = true;
+  c.sendsCredentials = false;
+  c.freshConnections = false;
+  c.headerOrder = {"Host", "User-Agent", "Accept", "X-First", "Content-Type", "Content-Length"};
+  c.keepsErrorBody = true;
+  c.timeoutPerReceive = false;
+  c.statusError = [](const std::string& status) { return Entry(7, status, status); };
+  c.abortBefore = Entry(0);
+  c.abortDuring = Entry(0);
+  c.refused = Entry(6, "Invalid URL");
+  c.timeout = Entry(6, "Invalid URL");
+  c.partialBody = Entry(6, "-2146697208", "-2146697208");  // INET_E_DOWNLOAD_FAILURE
+  c.corruptGzip = Entry(6, "Reply body is");
+  c.headerInjection = Entry(6, "Invalid URL");
+  c.tlsUntrusted = Entry(6, "Invalid URL");
+  c.tlsWrongName = Entry(6, "Invalid URL");
+  c.tlsExpired = Entry(6, "Invalid URL");
+  return c;
+}
+
+}  // namespace lumo::test

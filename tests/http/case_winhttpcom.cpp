@@ -1,0 +1,31 @@
+// The WinHTTP request-object transport: gzip always asked for, a fresh connection for each
+// attempt, no URL credentials; an abort leaves the error record as it was, a failed attempt
+// the response buffer; a failure is its text and the error number in decimal.
+#include "tests/http/transports.h"
+
+namespace lumo::test {
+
+TransportCase WinHttpComCase() {
+  TransportCase c;
+  c.name = "TeBayWinHttpComHTTPLayer";
+  c.gzip = GzipAsk::Always;
+  c.acceptAny = true;
+  c.sendsCredentials = false;
+  c.freshConnections = true;
+  c.headerOrder = {"Host", "User-Agent", "Accept", "Accept-Encoding", "X-First", "Content-Type", "Content-Length"};
+  c.keepsResponseOnFailure = true;
+  c.statusError = [](const std::string& status) { return Entry(7, "HTTP Response Code", status); };
+  c.abortBefore = Entry(0);  // as the test left it
+  c.abortDuring = Entry(0);
+  c.refused = Entry(6, "Can not connect. : 12029");
+  c.timeout = Entry(6, "Time out. : 12002");
+  c.partialBody = Entry(6, "Connection error. : 12030");
+  c.corruptGzip = Entry(6, "Reply body is");
+  c.headerInjection = Entry(6, "The parameter is incorrect. : 87");
+  c.tlsUntrusted = Entry(6, "Secure Invalid CA. : 12045");
+  c.tlsWrongName = Entry(6, "Secure Cert CN Invalid. : 12038");
+  c.tlsExpired = Entry(6, "Secure Cert Date Invalid. : 12037");
+  return c;
+}
+
+}  // namespace lumo::test
