@@ -212,6 +212,10 @@ TEST_F(EngineTest, ABodyCutShortOrResetFails) {
   nothing.acceptAndClose = true;
   server.Queue(nothing);
   EXPECT_EQ(run({server.Url()}).error, kErrConnectionError);
+  Reply reset;
+  reset.reset = true;
+  server.Queue(reset);
+  EXPECT_EQ(run({server.Url()}).error, kErrConnectionError);
 }
 
 TEST_F(EngineTest, RepliesOverTheLimitAreRefused) {
@@ -433,6 +437,36 @@ TEST_F(EngineTest, AKeptConnectionServesTheNextRequest) {
   EXPECT_EQ(server.ConnectionCount(), 1);
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(run({server.Url()}).ok);
   EXPECT_EQ(server.ConnectionCount(), 3);  // no cache: a fresh connection each
+}
+
+TEST_F(EngineTest, ARequestLetGoOnAnotherThreadIsDetachedByTheThreadThatDrives) {
+  // The first request stops half-way (headers in, body held back); the second one is driven
+  // on this thread over the same cache while another thread lets the first one go.
+  Reply half;
+  half.body = Pattern(20000);
+  half.stallAfter = 100;
+  half.stallMs = 3000;
+  server.Queue(half);
+  Reply held;
+  held.hold = true;
+  server.Queue(held);
+  auto cache = std::make_shared<ConnectionCache>();
+  UrlParts p;
+  ASSERT_TRUE(CrackUrl(server.Url(), p));
+  auto c = Connection::Open(session(), p.scheme, p.host, p.port, {}, {}, cache);
+  auto first = Request::Open(c, "GET", "/first");
+  ASSERT_TRUE(first->Send({}, {}) && first->ReceiveResponse());
+  auto second = Request::Open(c, "GET", "/second");
+  std::thread other([&] {
+    server.WaitForRequests(2, 5s);
+    std::this_thread::sleep_for(50ms);  // the second request is being waited for by now
+    first.reset();
+    server.Release();
+  });
+  EXPECT_TRUE(second->Send({}, {}));
+  EXPECT_TRUE(second->ReceiveResponse());
+  other.join();
+  EXPECT_EQ(second->Status(), 200);
 }
 
 TEST_F(EngineTest, ProgressIsReportedInOrder) {
