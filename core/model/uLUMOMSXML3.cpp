@@ -200,7 +200,17 @@ std::size_t bindingHash(const void* owner, const char* key) noexcept {
 
 }  // namespace
 
-TLUMOXml::TNameSlot& TLUMOXml::bindingOf(const TClassEntry& owner, std::string_view name) {
+// Most names sit in their first slot; probing, binding and growing stay out of line.
+inline TLUMOXml::TNameSlot& TLUMOXml::bindingOf(const TClassEntry& owner, std::string_view name) {
+  if (!FBindings.empty()) {
+    TNameSlot& slot = FBindings[bindingHash(&owner, name.data()) & (FBindings.size() - 1)];
+    if (slot.owner == &owner && slot.key == name.data() && slot.name == name) return slot;
+  }
+  return bind(owner, name);
+}
+
+__attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(const TClassEntry& owner,
+                                                              std::string_view name) {
   if (FBindings.empty()) FBindings.resize(kFirstBindings);
   std::size_t mask = FBindings.size() - 1;
   std::size_t pos = bindingHash(&owner, name.data()) & mask;

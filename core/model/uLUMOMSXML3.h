@@ -222,6 +222,7 @@ private:
     std::string name;
   };
   TNameSlot& bindingOf(const TClassEntry& owner, std::string_view name);
+  TNameSlot& bind(const TClassEntry& owner, std::string_view name);  // bindingOf's slow path
   void forgetBindings() noexcept;
 
   struct TFailedTagRec {
