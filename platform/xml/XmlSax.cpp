@@ -5,6 +5,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -61,6 +62,20 @@ struct SaxReader::Impl {
   std::vector<SaxNamespace> namespaces;
   std::vector<SaxAttribute> attributes;
   std::vector<std::string> decoded;  // attribute values that held '&'
+  // Names and namespace URIs are strings of the parser's dictionary: one address holds one text
+  // until the read ends, so their lengths are kept by address instead of measured each time.
+  struct KnownName {
+    const xmlChar* at = nullptr;
+    std::size_t size = 0;
+  };
+  KnownName known[256];
+
+  std::string_view name(const xmlChar* s) {
+    if (!s) return {};
+    KnownName& k = known[(reinterpret_cast<std::uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> 56];
+    if (k.at != s) k = {s, std::strlen(reinterpret_cast<const char*>(s))};
+    return {reinterpret_cast<const char*>(s), k.size};
+  }
 
   Impl(SaxHandler& h, const SaxLimits& l, const std::atomic<bool>* a)
       : handler(h), limits(l), abort(a) {}
@@ -122,14 +137,14 @@ struct SaxReader::Impl {
       return;
     }
     self.textRun = 0;
-    std::string_view local = sv(localname), pfx = sv(prefix);
+    std::string_view local = self.name(localname), pfx = self.name(prefix);
     if (self.nameTooLong(local) || self.nameTooLong(pfx)) {
       self.refuse("Name too long");
       return;
     }
     self.namespaces.clear();
     for (int i = 0; i < nbNamespaces; ++i)
-      self.namespaces.push_back({sv(nss[2 * i]), sv(nss[2 * i + 1])});
+      self.namespaces.push_back({self.name(nss[2 * i]), self.name(nss[2 * i + 1])});
     self.attributes.clear();
     if (self.decoded.size() < static_cast<std::size_t>(nbAttributes))
       self.decoded.resize(static_cast<std::size_t>(nbAttributes));
@@ -152,7 +167,7 @@ struct SaxReader::Impl {
         }
         value = d;
       }
-      SaxAttribute at{sv(a[0]), sv(a[1]), sv(a[2]), value};
+      SaxAttribute at{self.name(a[0]), self.name(a[1]), self.name(a[2]), value};
       if (self.nameTooLong(at.localName) || self.nameTooLong(at.prefix)) {
         self.refuse("Name too long");
         return;
@@ -164,7 +179,7 @@ struct SaxReader::Impl {
       self.attributes.push_back(at);
     }
     self.guarded([&] {
-      self.handler.StartElement(local, pfx, sv(uri), self.namespaces, self.attributes);
+      self.handler.StartElement(local, pfx, self.name(uri), self.namespaces, self.attributes);
     });
   }
 
@@ -173,7 +188,9 @@ struct SaxReader::Impl {
     Impl& self = of(ctx);
     if (self.depth) --self.depth;
     self.textRun = 0;
-    self.guarded([&] { self.handler.EndElement(sv(localname), sv(prefix), sv(uri)); });
+    self.guarded([&] {
+      self.handler.EndElement(self.name(localname), self.name(prefix), self.name(uri));
+    });
   }
 
   bool textAllowed(int len) {
