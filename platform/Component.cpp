@@ -37,10 +37,10 @@ TComponent::TComponent(TComponent* owner) {
 
 TComponent::~TComponent() {
   state_ |= kDestroying;
-  if (extra_) {
+  if (Extra* x = extraIfAny()) {
     // Tell every linked component we are gone, and drop our entry from their lists.
-    auto notifiers = std::move(extra_->notifiers);
-    extra_->notifiers.clear();
+    auto notifiers = std::move(x->notifiers);
+    x->notifiers.clear();
     for (TComponent* c : notifiers) {
       c->unlinkNotifier(this);
       c->Notification(this, TOperation::opRemove);
@@ -48,23 +48,29 @@ TComponent::~TComponent() {
   }
   DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
-  if (list_) ::operator delete(listPrefix());
+  if (list_) {
+    delete list_->extra;
+    ::operator delete(listPrefix());
+  }
 }
 
 const std::string& TComponent::Name() const {
   static const std::string empty;
-  return extra_ ? extra_->name : empty;
+  const Extra* x = extraIfAny();
+  return x ? x->name : empty;
 }
 
 void TComponent::SetName(const std::string& name) { extra().name = name; }
 
 TComponent::Extra& TComponent::extra() {
-  if (!extra_) extra_ = std::make_unique<Extra>();
-  return *extra_;
+  if (!list_) resizeList(0, prefixWords_);
+  if (!list_->extra) list_->extra = new Extra;
+  return *list_->extra;
 }
 
 TComponent::Attachment* TComponent::attachment() const noexcept {
-  return extra_ ? extra_->attachment.get() : nullptr;
+  const Extra* x = extraIfAny();
+  return x ? x->attachment.get() : nullptr;
 }
 
 void TComponent::setAttachment(std::unique_ptr<Attachment> a) { extra().attachment = std::move(a); }
@@ -79,7 +85,7 @@ void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
   const std::size_t kept = list_ ? std::min(words, prefixWords_) * sizeof(void*) : 0;
   if (kept) std::memcpy(block, listPrefix(), kept);
   std::memset(block + kept, 0, prefixBytes - kept);
-  auto* list = new (block + prefixBytes) List{count, static_cast<std::uint32_t>(capacity)};
+  auto* list = new (block + prefixBytes) List{extraIfAny(), count, static_cast<std::uint32_t>(capacity)};
   if (list_) {
     std::copy_n(list_->items(), count, list->items());
     ::operator delete(listPrefix());
@@ -150,8 +156,9 @@ void TComponent::RemoveFreeNotification(TComponent* c) {
 }
 
 void TComponent::unlinkNotifier(TComponent* c) noexcept {
-  if (!extra_) return;
-  auto& v = extra_->notifiers;
+  Extra* x = extraIfAny();
+  if (!x) return;
+  auto& v = x->notifiers;
   v.erase(std::remove(v.begin(), v.end(), c), v.end());
 }
 

@@ -63,7 +63,7 @@ public:
   bool Destroying() const noexcept { return state_ & kDestroying; }
 
 protected:
-  // Rarely used state of a derived class, kept beside the name in the block of extras that is
+  // Rarely used state of a derived class, kept beside the name in the extras, which are
   // allocated only when used, so that a component that never needs it pays nothing.
   struct Attachment {
     virtual ~Attachment() = default;
@@ -82,21 +82,23 @@ protected:
 
 private:
   enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
-  struct Extra;  // name and free-notification links; allocated only when used
-  // Header of the owned-children list; the children's pointers follow it in the same block.
+  struct Extra;  // name, free-notification links and attachment; allocated only when used
+  // Header of the block made when the component first owns a child or needs its extras; the
+  // children's pointers follow it, a derived class's words precede it.
   struct List {
+    Extra* extra;  // owned
     std::uint32_t count;
     std::uint32_t capacity;
     TComponent** items() noexcept { return reinterpret_cast<TComponent**>(this + 1); }
   };
+  Extra* extraIfAny() const noexcept { return list_ ? list_->extra : nullptr; }
   Extra& extra();
   void unlinkNotifier(TComponent* c) noexcept;
   void resizeList(std::size_t capacity, std::uint16_t words);
 
-  // Kept to five words: schema trees hold millions of components.
+  // Kept to four words: schema trees hold millions of components, most of them childless.
   TComponent* owner_ = nullptr;
   List* list_ = nullptr;
-  std::unique_ptr<Extra> extra_;
   std::uint8_t state_ = 0;
   std::uint16_t prefixWords_ = 0;  // words in front of the list
 };
