@@ -169,6 +169,11 @@ TLUMORTTIScope::TLUMORTTIScope(const TXWSDLClass& obj) : id_(obj.getRTTIID()) {
   info_ = LUMORTTICache->enterRTTI(&obj, id_);
 }
 
+TLUMORTTIScope::TLUMORTTIScope(const ClassInfo& cls) : id_(cls.id) {
+  if (!LUMORTTICache) throw Exception("The reflection cache is not running");
+  info_ = LUMORTTICache->enterRTTI(cls);
+}
+
 TLUMORTTIScope::~TLUMORTTIScope() {
   if (LUMORTTICache) LUMORTTICache->leaveRTTI(id_);
 }

@@ -86,6 +86,7 @@ LUMO_CORE_API void destroyRTTICache() noexcept;
 class LUMO_CORE_API TLUMORTTIScope {
 public:
   explicit TLUMORTTIScope(const TXWSDLClass& obj);
+  explicit TLUMORTTIScope(const ClassInfo& cls);
   ~TLUMORTTIScope();
   TLUMORTTIScope(const TLUMORTTIScope&) = delete;
   TLUMORTTIScope& operator=(const TLUMORTTIScope&) = delete;

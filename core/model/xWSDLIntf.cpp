@@ -54,7 +54,7 @@ struct TXWSDLClass::Side : TComponent::Attachment {
   bool open = false;
 };
 
-TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(owner), info_(&ci) {
+TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(owner) {
   if (ci.id >= kRTTISlots) raiseIdOutOfRange(ci);
   const std::size_t n = ci.propCount();
   if (n == 0) return;  // values without attributes: nothing to build, no cache entry needed
@@ -62,7 +62,7 @@ TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(ow
     throw Exception("Class " + std::string(ci.name) + " has more than 65535 properties");
   // One block for the slots and the owned-children list, which will hold the n children.
   reserveComponentsWithPrefix(n, static_cast<std::uint16_t>(n));
-  TLUMORTTIScope scope(*this);
+  TLUMORTTIScope scope(ci);  // ClassType() answers a base's until the constructors are done
   const auto& props = scope->PropList;
   for (std::size_t k = 0; k < props.size(); ++k) {
     const TLUMORTTIProp& p = props[k];
@@ -109,7 +109,7 @@ void TXWSDLClass::SetXmlns(std::string v) {
 }
 
 const PropInfo& TXWSDLClass::propAt(std::size_t slot) const noexcept {
-  const ClassInfo* c = info_;
+  const ClassInfo* c = &classInfo();
   while (c->firstSlot > slot) c = static_cast<const ClassInfo*>(c->parent);
   return c->own[slot - c->firstSlot];
 }
@@ -176,9 +176,12 @@ bool TXWSDLClass::PropertyIsAttribute(std::string_view name) const noexcept {
   if (has(fOwnAttributes))
     return std::any_of(side()->attributes.begin(), side()->attributes.end(),
                        [&](const std::string& a) { return SameTextAscii(a, name); });
-  if (!has(fClassAttributes)) return false;
-  // The class's list: its attribute properties and those of its ancestors.
-  for (const ClassInfo* c = info_;; c = static_cast<const ClassInfo*>(c->parent)) {
+  return has(fClassAttributes) && classAttribute(name);
+}
+
+// In the class's list: an attribute property of the class or of an ancestor.
+bool TXWSDLClass::classAttribute(std::string_view name) const noexcept {
+  for (const ClassInfo* c = &classInfo();; c = static_cast<const ClassInfo*>(c->parent)) {
     for (const PropInfo& p : c->own)
       if (p.attribute && SameTextAscii(p.name, name)) return true;
     if (c->firstSlot == 0) return false;

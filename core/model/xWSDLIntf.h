@@ -39,10 +39,11 @@ public:
 
   ~TXWSDLClass() override;
 
-  // The description of the class really made (also while base constructors run).
-  const ClassInfo& classInfo() const noexcept { return *info_; }
-  const TMetaClass& ClassType() const override { return *info_; }
-  std::uint16_t getRTTIID() const noexcept { return info_->id; }
+  // The description of the object's class: its class reference, which every schema class
+  // declares as a ClassInfo (TXWSDLClass's while base constructors and destructors run).
+  const ClassInfo& classInfo() const noexcept { return static_cast<const ClassInfo&>(ClassType()); }
+  const TMetaClass& ClassType() const override { return Meta; }
+  std::uint16_t getRTTIID() const noexcept { return classInfo().id; }
 
   // Registers a generated class by name; a class ID of 20,000 or more is refused.
   static void RegisterClass(const ClassInfo& c);
@@ -68,7 +69,7 @@ public:
   void Notification(TComponent* component, TOperation operation) override;
 
   // Property slots, ancestors' properties first (slot k = property k of the reflection entry).
-  std::size_t childCount() const noexcept { return info_->propCount(); }
+  std::size_t childCount() const noexcept { return classInfo().propCount(); }
   TXWSDLClass* child(std::size_t slot) const noexcept { return slots()[slot]; }
   // Points the property at `v` (nullptr allowed); ownership does not change: the former child
   // stays owned by this object, and `v` should be made with this object as owner. An object
@@ -94,8 +95,8 @@ public:
                      bool BOM = false) const;
 
 protected:
-  // Makes the object and one child per schema-typed property of `ci` (ancestors first),
-  // then records `ci`'s attribute properties in the attribute-name list.
+  // Makes the object and one child per schema-typed property of `ci`, the description of the
+  // class being made (ancestors first); the attribute-name list starts as `ci`'s.
   TXWSDLClass(TComponent* owner, const ClassInfo& ci);
   // Clears every child object, attributes included.
   void clearChildren();
@@ -129,12 +130,12 @@ private:
   }
   TXWSDLClass** slots() const noexcept { return static_cast<TXWSDLClass**>(listPrefix()); }
   const PropInfo& propAt(std::size_t slot) const noexcept;
+  bool classAttribute(std::string_view name) const noexcept;
   void forgetChild(const void* c) noexcept;
   bool holdsChild(const void* c) const noexcept;
 
-  // Declared in this order, the flags fill the component's tail: seven words in all.
+  // Declared in this order, the flags fill the component's tail: five words in all.
   std::uint16_t flags_ = 0;
-  const ClassInfo* info_;
   TXWSDLClass* parentClass_ = nullptr;
 };
 
