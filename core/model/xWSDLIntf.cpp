@@ -225,21 +225,27 @@ void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName())
 
 void TXWSDLType::Clear() {
   clearChildren();  // a reused value must not keep the last attribute values
-  w3c_.clear();
+  if (w3c_) w3c_->clear();
   set(fNull, true);
   set(fValueIsXML, false);
 }
 
 std::string TXWSDLType::GetW3CValue() const {
   if (IsNull()) raiseIsNull();
-  return w3c_;
+  return storedText();
+}
+
+const std::string& TXWSDLType::storedText() const noexcept {
+  static const std::string empty;
+  return w3c_ ? *w3c_ : empty;
 }
 
 void TXWSDLType::SetW3CValue(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
-  w3c_.assign(text.substr(b, e - b));
+  if (!w3c_) w3c_ = std::make_unique<std::string>();
+  w3c_->assign(text.substr(b, e - b));
   set(fNull, false);
 }
 

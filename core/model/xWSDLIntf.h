@@ -161,10 +161,11 @@ public:
 
 protected:
   TXWSDLType(TComponent* owner, const ClassInfo& ci) : TXWSDLClass(owner, ci) { set(fNull, true); }
-  const std::string& storedText() const noexcept { return w3c_; }
+  const std::string& storedText() const noexcept;
 
 private:
-  std::string w3c_;
+  // Made when a text is first set: most values of a tree built eagerly are never set.
+  std::unique_ptr<std::string> w3c_;
 };
 
 // Null-safe readers shared by the typed value classes.
