@@ -39,8 +39,8 @@ struct Service {
         cv.wait(lock);
         continue;
       }
-      if (Clock::now() < first->second.due) {
-        cv.wait_until(lock, first->second.due);
+      if (const Clock::time_point due = first->second.due; Clock::now() < due) {
+        cv.wait_until(lock, due);  // a copy: the timer may go while this waits
         continue;
       }
       std::uint32_t id = first->first;

@@ -2,7 +2,13 @@
 // credentials, connections kept per client, one time limit for the whole request; a status
 // other than 200 is its number (the reply's body stays), no reply at all is "Invalid URL", and
 // a failure after status 200 the client's result in decimal.
+#include <gtest/gtest.h>
+
+#include "core/engine/eBayUrlMonHTTPLayer.h"
+#include "core/engine/eBayWinInetHTTPLayer.h"
+#include "platform/http/HttpEngine.h"
 #include "tests/http/transports.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace lumo::test {
 
@@ -30,4 +36,33 @@ TransportCase UrlMonCase() {
   return c;
 }
 
+// What only this transport does.
+namespace {
+
+TEST(UrlMonTransport, ATimeOutWhileTheBodyComesIsTheClientsResult) {
+  ClearProxyEnvironment();
+  LoopbackServer server;
+  Reply stalled;
+  stalled.body = Pattern(50000);
+  stalled.stallAfter = 1000;
+  stalled.stallMs = 3000;
+  server.Queue(stalled);
+  TeBayUrlMonHTTPLayer layer(nullptr);
+  TLUMOError err;
+  EXPECT_FALSE(layer.Call(server.Url(), "POST", true, 1, 1, err, nullptr));
+  EXPECT_EQ(err, Entry(6, "-2146697205", "-2146697205"));  // INET_E_CONNECTION_TIMEOUT
+}
+
+TEST(UrlMonTransport, TheTransportMadeLastSetsTheConnectionsPerServer) {
+  {
+    TeBayUrlMonHTTPLayer urlmon(nullptr);
+    EXPECT_EQ(http::MaxConnsPerServer(), 32u);
+    TeBayWinInetHTTPLayer wininet(nullptr);
+    EXPECT_EQ(http::MaxConnsPerServer(), 1024u);
+  }
+  TeBayUrlMonHTTPLayer again(nullptr);
+  EXPECT_EQ(http::MaxConnsPerServer(), 32u);
+}
+
+}  // namespace
 }  // namespace lumo::test

@@ -1,7 +1,11 @@
 // The WinHTTP transport: entry 6 at every attempt's start, a fresh session and connection for
 // each attempt, no Accept header and no URL credentials, the failing step's name and, from the
 // send on, the error number with WinHTTP's text.
+#include <gtest/gtest.h>
+
+#include "core/engine/eBayWinHttpHTTPLayer.h"
 #include "tests/http/transports.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace lumo::test {
 
@@ -27,4 +31,27 @@ TransportCase WinHttpCase() {
   return c;
 }
 
+// What only this transport does.
+namespace {
+
+TEST(WinHttpTransport, AUrlPartOverItsRoomFailsTheSplitUnsent) {
+  ClearProxyEnvironment();
+  LoopbackServer server;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  TeBayWinHttpHTTPLayer layer(nullptr);
+  for (const std::string& url : {"http://" + std::string(256, 'h') + "/", base + "/" + std::string(2047, 'p'),
+                                 base + "/?" + std::string(2047, 'q'), std::string("ftp://127.0.0.1/")}) {
+    TLUMOError err;
+    EXPECT_FALSE(layer.Call(url, "POST", true, 5, 3, err, nullptr));
+    EXPECT_EQ(err.EStr, "HTTP Layer Error : WinHttpCrackURL");
+    EXPECT_TRUE(err.ECode == "0x2EE5" || err.ECode == "0x2EE6") << err.ECode;  // invalid URL, unknown scheme
+  }
+  EXPECT_EQ(server.ConnectionCount(), 0);
+  // Just within the room: sent.
+  TLUMOError err;
+  EXPECT_TRUE(layer.Call(base + "/" + std::string(2046, 'p'), "POST", true, 5, 1, err, nullptr));
+  EXPECT_EQ(server.Requests().at(0).target.size(), 2047u);
+}
+
+}  // namespace
 }  // namespace lumo::test

@@ -1,7 +1,11 @@
 // The WinHTTP request-object transport: gzip always asked for, a fresh connection for each
 // attempt, no URL credentials; an abort leaves the error record as it was, a failed attempt
 // the response buffer; a failure is its text and the error number in decimal.
+#include <gtest/gtest.h>
+
+#include "core/engine/eBayWinHttpComHTTPLayer.h"
 #include "tests/http/transports.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace lumo::test {
 
@@ -28,4 +32,30 @@ TransportCase WinHttpComCase() {
   return c;
 }
 
+// What only this transport does.
+namespace {
+
+TEST(WinHttpComTransport, HeaderValuesAreCutAndLinesWithoutASeparatorRefused) {
+  ClearProxyEnvironment();
+  LoopbackServer server;
+  TeBayWinHttpComHTTPLayer layer(nullptr);
+  const std::string longValue(10000, 'v');
+  layer.RequestHeaderList()->Add("X-Long: " + longValue);
+  layer.RequestHeaderList()->Add("X-Fits: " + longValue.substr(0, 9999));
+  layer.RequestHeaderList()->Add("X-Euro: " + std::string(9998, 'e') + "\xE2\x82\xAC" "tail");  // cut after the euro
+  TLUMOError err;
+  ASSERT_TRUE(layer.Call(server.Url(), "POST", false, 5, 1, err, nullptr));
+  const RecordedRequest r = server.Requests().at(0);
+  EXPECT_EQ(r.Header("X-Long"), longValue.substr(0, TeBayWinHttpComHTTPLayer::kMaxHeaderValue));
+  EXPECT_EQ(r.Header("X-Fits").size(), 9999u);
+  EXPECT_EQ(r.Header("X-Euro"), std::string(9998, 'e') + "\xE2\x82\xAC");
+
+  layer.RequestHeaderList()->Clear();
+  layer.RequestHeaderList()->Add("X-No-Blank:value");
+  EXPECT_FALSE(layer.Call(server.Url(), "POST", false, 5, 1, err, nullptr));
+  EXPECT_EQ(err, Entry(6, "The parameter is incorrect. : 87"));
+  EXPECT_EQ(server.RequestCount(), 1);
+}
+
+}  // namespace
 }  // namespace lumo::test
