@@ -120,6 +120,7 @@ void TComponent::InsertComponent(TComponent* c) {
 
 void TComponent::RemoveComponent(TComponent* c) {
   if (!c || c->owner_ != this) return;
+  c->LeavingOwner();
   // Children are usually removed last-made first: search from the back.
   TComponent** items = list_->items();
   for (std::uint32_t i = list_->count; i-- > 0;) {

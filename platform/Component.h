@@ -80,6 +80,10 @@ protected:
     return list_ ? reinterpret_cast<void**>(list_) - prefixWords_ : nullptr;
   }
 
+  // Runs on a live component just before it leaves its owner (removed, or inserted into
+  // another), while Owner() still answers the one it leaves.
+  virtual void LeavingOwner() {}
+
 private:
   enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
   struct Extra;  // name, free-notification links and attachment; allocated only when used
