@@ -52,6 +52,7 @@ struct TXWSDLClass::Side : TComponent::Attachment {
   std::vector<std::string> attributes;      // with fOwnAttributes
   std::span<const std::string_view> table;  // with fOwnTable
   bool open = false;
+  TXWSDLClass* parent = nullptr;  // without fParentIsOwner
 };
 
 TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(owner) {
@@ -106,6 +107,29 @@ const std::string& TXWSDLClass::Xmlns() const noexcept {
 void TXWSDLClass::SetXmlns(std::string v) {
   if (v.empty() && !side()) return;  // copies of trees set empty names everywhere
   makeSide().xmlns = std::move(v);
+}
+
+// The reader sets the parent of every object it enters; mostly that is the owner, which then
+// needs no storage of its own. Array elements have no owner: theirs goes to the side block.
+TXWSDLClass* TXWSDLClass::ParentClass() const noexcept {
+  if (has(fParentIsOwner)) return static_cast<TXWSDLClass*>(Owner());
+  const Side* s = side();
+  return s ? s->parent : nullptr;
+}
+
+void TXWSDLClass::SetParentClass(TXWSDLClass* p) {
+  if (p && p == Owner()) {
+    if (Side* s = side()) s->parent = nullptr;
+  } else if (Side* s = p ? &makeSide() : side()) {
+    s->parent = p;
+  }
+  set(fParentIsOwner, p && p == Owner());
+}
+
+void TXWSDLClass::LeavingOwner() {
+  if (!has(fParentIsOwner)) return;
+  makeSide().parent = static_cast<TXWSDLClass*>(Owner());
+  set(fParentIsOwner, false);
 }
 
 const PropInfo& TXWSDLClass::propAt(std::size_t slot) const noexcept {

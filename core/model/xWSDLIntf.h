@@ -63,8 +63,8 @@ public:
   std::span<const std::string> AttributeNames() const;
 
   // The object one level up while the XML reader descends into this one.
-  TXWSDLClass* ParentClass() const noexcept { return parentClass_; }
-  void SetParentClass(TXWSDLClass* p) noexcept { parentClass_ = p; }
+  TXWSDLClass* ParentClass() const noexcept;
+  void SetParentClass(TXWSDLClass* p);
 
   void Notification(TComponent* component, TOperation operation) override;
 
@@ -116,6 +116,7 @@ private:
     fValueIsXML = 32,      // values
     fEmptyArray = 64,      // arrays
     fOwnTable = 128,       // code lists bound by SetEnumArray: the side block holds the table
+    fParentIsOwner = 256,  // ParentClass is Owner(); any other parent is kept in the side block
   };
   struct Side;
   // The side block is this class's: classes below do not get to set another attachment.
@@ -133,10 +134,10 @@ private:
   bool classAttribute(std::string_view name) const noexcept;
   void forgetChild(const void* c) noexcept;
   bool holdsChild(const void* c) const noexcept;
+  void LeavingOwner() override;
 
-  // Declared in this order, the flags fill the component's tail: five words in all.
+  // The flags fill the component's tail: four words in all.
   std::uint16_t flags_ = 0;
-  TXWSDLClass* parentClass_ = nullptr;
 };
 
 // A value kept as its trimmed W3C text with a null state.

@@ -202,6 +202,32 @@ TEST(SchemaObject, ChildPointersFollowTheCaller) {
   EXPECT_THROW(e.setChild(9, nullptr), EListError);
 }
 
+TEST(SchemaObject, ParentClassIsWhatWasLastSetWhateverTheOwnerDoes) {
+  registerTestSchema();
+  TTst_ErrorType a(nullptr), b(nullptr);
+  auto* s = new TTst_string(&a);
+  EXPECT_EQ(s->ParentClass(), nullptr);
+  s->SetParentClass(&a);  // its owner
+  EXPECT_EQ(s->ParentClass(), &a);
+  b.InsertComponent(s);
+  EXPECT_EQ(s->ParentClass(), &a);
+  s->SetParentClass(&b);
+  a.InsertComponent(s);
+  EXPECT_EQ(s->ParentClass(), &b);
+  s->SetParentClass(&a);
+  a.RemoveComponent(s);
+  EXPECT_EQ(s->ParentClass(), &a);
+  s->Clear();
+  EXPECT_EQ(s->ParentClass(), &a);  // Clear leaves it alone
+  s->SetParentClass(nullptr);
+  EXPECT_EQ(s->ParentClass(), nullptr);
+  delete s;
+
+  TTst_ErrorParameterType* e = a.ErrorParameters()->New();  // held by the array, owned by none
+  e->SetParentClass(&a);
+  EXPECT_EQ(e->ParentClass(), &a);
+}
+
 TEST(SchemaObject, OwnerDestroysTheTree) {
   registerTestSchema();
   TComponent owner(nullptr);
