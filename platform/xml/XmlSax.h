@@ -43,7 +43,9 @@ struct SaxNamespace {
 };
 
 // Receives the events of one read. An exception thrown by a handler stops the read; Parse then
-// throws it again.
+// throws it again. Names, prefixes and namespace URIs come from the parser's name table: during
+// one read an equal name usually arrives at the same address, and the text at an address does
+// not change until the read ends, so a handler may keep answers per address.
 class LUMO_CORE_API SaxHandler {
 public:
   virtual ~SaxHandler();
