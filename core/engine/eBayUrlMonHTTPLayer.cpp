@@ -58,6 +58,7 @@ bool TeBayUrlMonHTTPLayer::Call(const std::string& URL, const std::string& Metho
       UMon->SetTimeOut(static_cast<std::uint32_t>(TimeoutSec) * 1000);
       UMon->SetMethod(methodOf(Method));
       UMon->SetURL(URL);
+      UMon->SetAbortFlag(PAbort);
       FRequestStream->SetPosition(0);
       UMon->setBodyStream(*FRequestStream);
       const HRESULT result = UMon->StartSync();

@@ -83,7 +83,7 @@ HRESULT TLUMOUrlMoniker::start(std::optional<TLUMOUrlMonikerOptions> options) {
   std::shared_ptr<IMoniker> moniker;
   std::shared_ptr<IBindCtx> context;
   HRESULT r = CreateURLMoniker(nullptr, FURL, moniker);
-  if (r == S_OK) r = CreateAsyncBindCtx(0, this, BindOptions{FUserAgent, FConnections}, context);
+  if (r == S_OK) r = CreateAsyncBindCtx(0, this, BindOptions{FUserAgent, FConnections, FAbortFlag}, context);
   if (r == S_OK) r = IsValidURL(context.get(), FURL, 0);
   if (r != S_OK) return FLastError = r;  // nothing is held: idle
   FMoniker = std::move(moniker);

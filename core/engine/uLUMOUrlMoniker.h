@@ -110,6 +110,9 @@ public:
   HRESULT StartASync();
   // Ends a running request (from any thread); nothing when idle.
   void Abort();
+  // A flag that, once set, ends a running request as Abort does, also one that Abort came too
+  // early for (the transport's abort flag); null: none.
+  void SetAbortFlag(const std::atomic<bool>* flag) noexcept { FAbortFlag = flag; }
   // The body to send: the whole of `st`, from its start.
   void setBodyStream(TStream& st);
 
@@ -233,6 +236,7 @@ private:
   TLUMOUrlMoniker_Event2 FOnRequestProgress;
   std::atomic<std::int32_t> FRefCount{0};
   std::shared_ptr<http::ConnectionCache> FConnections;  // connections kept between requests
+  const std::atomic<bool>* FAbortFlag = nullptr;
   std::thread FWorker;                                  // of the last asynchronous start
   std::atomic<bool> FDestroying{false};
 };

@@ -100,6 +100,14 @@ HRESULT resultOf(std::uint32_t n) {
   }
 }
 
+// Lets go of a reference at the end of a scope.
+struct Released {
+  IUnknown* p;
+  ~Released() {
+    if (p) p->Release();
+  }
+};
+
 template <class I>
 I* query(IBindStatusCallback* cb, IID iid) {
   void* p = nullptr;
@@ -125,12 +133,7 @@ HRESULT runBinding(const std::string& url, IBindCtx& ctx, Binding& binding, Body
   std::uint32_t bindFlags = 0;
   BINDINFO info;
   if (HRESULT r = cb->GetBindInfo(bindFlags, info); r < 0) return r;
-  struct Release {
-    IUnknown* p;
-    ~Release() {
-      if (p) p->Release();
-    }
-  } releaseMedium{info.stgmedData.pUnkForRelease};
+  const Released releaseMedium{info.stgmedData.pUnkForRelease};
 
   std::string verb = info.dwBindVerb == BINDVERB_POST  ? "POST"
                      : info.dwBindVerb == BINDVERB_PUT ? "PUT"
@@ -149,6 +152,7 @@ HRESULT runBinding(const std::string& url, IBindCtx& ctx, Binding& binding, Body
   auto req = conn ? http::Request::Open(conn, verb, parts.path + parts.extra) : nullptr;
   if (!req) return resultOf(http::LastError());
   if (!binding.Attach(req)) return E_ABORT;
+  if (ctx.Options().abortFlag) req->SetAbortFlag(ctx.Options().abortFlag);
   req->SetProgressHandler([cb](http::Progress what, std::uint64_t, std::uint64_t, std::string_view text) {
     if (what == http::Progress::Connecting) cb->OnProgress(0, 0, BINDSTATUS_CONNECTING, text);
     if (what == http::Progress::Connected) cb->OnProgress(0, 0, BINDSTATUS_SENDINGREQUEST, text);
@@ -156,23 +160,17 @@ HRESULT runBinding(const std::string& url, IBindCtx& ctx, Binding& binding, Body
   });
 
   auto* negotiate = query<IHttpNegotiate>(cb, IID::IHttpNegotiate);
-  struct ReleaseNegotiate {
-    IHttpNegotiate* p;
-    ~ReleaseNegotiate() {
-      if (p) p->Release();
-    }
-  } releaseNegotiate{negotiate};
+  const Released releaseNegotiate{negotiate};
   std::string extra;
-  if (negotiate)
+  if (negotiate) {
     if (HRESULT r = negotiate->BeginningTransaction(url, {}, 0, extra); r < 0) return r;
+  }
 
   if (!req->Send(headerLines(extra), data) || !req->ReceiveResponse()) {
     std::uint32_t n = http::LastError();
-    if (isCertificateProblem(n))
-      if (auto* security = query<IHttpSecurity>(cb, IID::IHttpSecurity)) {
-        security->OnSecurityProblem(n);  // no prompt can be shown: the binding fails either way
-        security->Release();
-      }
+    auto* security = isCertificateProblem(n) ? query<IHttpSecurity>(cb, IID::IHttpSecurity) : nullptr;
+    const Released releaseSecurity{security};
+    if (security) security->OnSecurityProblem(n);  // no prompt can be shown: it fails either way
     return binding.Aborted() ? E_ABORT : resultOf(n);
   }
 

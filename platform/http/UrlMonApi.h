@@ -9,6 +9,7 @@
 // has run when it returns (with the binding's result). IBinding::Abort may come from any thread.
 // There is no user interface: a security problem always fails the binding, whatever
 // OnSecurityProblem answers, and no credentials are ever sent.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -178,10 +179,12 @@ protected:
 };
 
 // What the binding sends besides what the callback gives: the agent text and the connections
-// it may reuse (none: a fresh connection for every binding).
+// it may reuse (none: a fresh connection for every binding); and a flag that, once set, ends
+// the binding as IBinding::Abort does.
 struct BindOptions {
   std::string userAgent;
   std::shared_ptr<http::ConnectionCache> connections;
+  const std::atomic<bool>* abortFlag = nullptr;
 };
 
 class IBindCtx;
