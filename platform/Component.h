@@ -79,6 +79,7 @@ protected:
   void* listPrefix() const noexcept {
     return list_ ? reinterpret_cast<void**>(list_) - prefixWords_ : nullptr;
   }
+  std::uint16_t listPrefixWords() const noexcept { return prefixWords_; }
 
   // Runs on a live component just before it leaves its owner (removed, or inserted into
   // another), while Owner() still answers the one it leaves.

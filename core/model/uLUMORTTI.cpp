@@ -39,7 +39,9 @@ PLUMORTTIInfo buildEntry(const ClassInfo& ci) {
       throw Exception("Class " + std::string(c.name) + " starts its properties at slot " +
                       std::to_string(c.firstSlot) + " instead of " +
                       std::to_string(entry->PropList.size()));
-    for (const PropInfo& p : c.own) entry->PropList.push_back({p.name, p.cls, p.attribute});
+    for (const PropInfo& p : c.own)
+      entry->PropList.push_back(
+          {p.name, p.cls, p.attribute, p.cls && p.cls->InheritsFrom(TXWSDLClass::Meta)});
   }
   entry->PropCnt = static_cast<int>(entry->PropList.size());
   return entry.release();

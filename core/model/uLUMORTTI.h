@@ -21,6 +21,7 @@ struct TLUMORTTIProp {
   std::string_view Name;       // as declared, e.g. "_type"
   const ClassInfo* ClassType;  // declared class
   bool Attribute;              // declared as an XML attribute
+  bool Built = false;          // the declared class is a schema class: constructors make a child
 };
 
 struct LUMO_CORE_API TLUMORTTIInfo {

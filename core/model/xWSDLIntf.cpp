@@ -68,7 +68,7 @@ TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(ow
   for (std::size_t k = 0; k < props.size(); ++k) {
     const TLUMORTTIProp& p = props[k];
     if (p.Attribute) set(fClassAttributes, true);
-    if (p.ClassType && !slots()[k] && p.ClassType->InheritsFrom(TXWSDLClass::Meta)) {
+    if (p.Built && !slots()[k]) {
       auto* c = static_cast<TXWSDLClass*>(p.ClassType->Create(this));
       slots()[k] = c;
     }
@@ -196,7 +196,7 @@ bool TXWSDLClass::IsNull() const {
   return true;
 }
 
-bool TXWSDLClass::PropertyIsAttribute(std::string_view name) const noexcept {
+bool TXWSDLClass::listsAttribute(std::string_view name) const noexcept {
   if (has(fOwnAttributes))
     return std::any_of(side()->attributes.begin(), side()->attributes.end(),
                        [&](const std::string& a) { return SameTextAscii(a, name); });

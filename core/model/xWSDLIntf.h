@@ -56,7 +56,9 @@ public:
 
   // Names of the properties written as XML attributes (compared ignoring ASCII case); at first
   // the names of the class's attribute properties, in slot order.
-  bool PropertyIsAttribute(std::string_view name) const noexcept;
+  bool PropertyIsAttribute(std::string_view name) const noexcept {
+    return (flags_ & (fOwnAttributes | fClassAttributes)) && listsAttribute(name);
+  }
   void SetPropertyAsAttribute(std::string_view name);
   void SetAttributeAsProperty(std::string_view name);  // empties the first match, keeps the length
   // Valid until the list changes; the first call may allocate the object's own copy.
@@ -69,7 +71,7 @@ public:
   void Notification(TComponent* component, TOperation operation) override;
 
   // Property slots, ancestors' properties first (slot k = property k of the reflection entry).
-  std::size_t childCount() const noexcept { return classInfo().propCount(); }
+  std::size_t childCount() const noexcept { return listPrefixWords(); }  // the class's propCount()
   TXWSDLClass* child(std::size_t slot) const noexcept { return slots()[slot]; }
   // Points the property at `v` (nullptr allowed); ownership does not change: the former child
   // stays owned by this object, and `v` should be made with this object as owner. An object
@@ -119,9 +121,12 @@ private:
     fParentIsOwner = 256,  // ParentClass is Owner(); any other parent is kept in the side block
   };
   struct Side;
-  // The side block is this class's: classes below do not get to set another attachment.
+  // The side block and the slots are this class's: classes below do not get to change them.
   using TComponent::attachment;
   using TComponent::setAttachment;
+  using TComponent::reserveComponentsWithPrefix;
+  using TComponent::listPrefix;
+  using TComponent::listPrefixWords;
   Side* side() const noexcept;
   Side& makeSide();
   std::vector<std::string>& ownAttributes();
@@ -131,6 +136,7 @@ private:
   }
   TXWSDLClass** slots() const noexcept { return static_cast<TXWSDLClass**>(listPrefix()); }
   const PropInfo& propAt(std::size_t slot) const noexcept;
+  bool listsAttribute(std::string_view name) const noexcept;
   bool classAttribute(std::string_view name) const noexcept;
   void forgetChild(const void* c) noexcept;
   bool holdsChild(const void* c) const noexcept;
