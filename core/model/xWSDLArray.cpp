@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "core/model/xWSDLIntf.h"
 #include "platform/Exceptions.h"
@@ -22,11 +25,35 @@ const ClassInfo& TXWSDLArray::elementInfo() const noexcept {
 std::string_view TXWSDLArray::GetElementClassName() const { return elementInfo().name; }
 
 void TXWSDLArray::Clear() {
-  // Freed first to last, without shifting the rest at every step.
-  auto items = std::move(items_);
-  items_.clear();
-  for (auto& p : items) p.reset();
+  // Taken out first, then freed first to last without shifting the rest at every step.
+  Items* items = std::exchange(items_, nullptr);
   set(fEmptyArray, false);  // a reused array must not be written as one empty element
+  if (!items) return;
+  for (std::uint32_t i = 0; i < items->count; ++i) delete items->at()[i];
+  ::operator delete(items);
+}
+
+void TXWSDLArray::reserve(std::size_t capacity) {
+  const std::uint32_t count = items_ ? items_->count : 0;
+  if (capacity < count) capacity = count;
+  if (capacity > INT32_MAX) throw EListError("Too many elements in " + std::string(ClassName()));
+  Items* fresh = nullptr;
+  if (capacity > 0) {
+    fresh = new (::operator new(sizeof(Items) + capacity * sizeof(TXWSDLClass*)))
+        Items{count, static_cast<std::uint32_t>(capacity)};
+    if (count) std::copy_n(items_->at(), count, fresh->at());
+  }
+  ::operator delete(items_);
+  items_ = fresh;
+}
+
+void TXWSDLArray::place(std::unique_ptr<TXWSDLClass>& item, int index) noexcept {
+  TXWSDLClass** at = items_->at();
+  std::copy_backward(at + index, at + items_->count, at + items_->count + 1);
+  item->set(fHeldByArray, true);
+  at[index] = item.release();
+  ++items_->count;
+  set(fEmptyArray, false);
 }
 
 void TXWSDLArray::checkIndex(int index) const {
@@ -48,18 +75,18 @@ void TXWSDLArray::checkItem(std::unique_ptr<TXWSDLClass>& item) const {
 
 TXWSDLClass* TXWSDLArray::Get(int index) const {
   checkIndex(index);
-  return items_[static_cast<std::size_t>(index)].get();
+  return items_->at()[index];
 }
 
 void TXWSDLArray::Put(int index, std::unique_ptr<TXWSDLClass>&& item) {
   checkIndex(index);
-  auto& slot = items_[static_cast<std::size_t>(index)];
-  if (item && item.get() == slot.get()) {
+  TXWSDLClass*& slot = items_->at()[index];
+  if (item && item.get() == slot) {
     item.release();  // already ours, at this very place
   } else {
     checkItem(item);
     item->set(fHeldByArray, true);
-    slot = std::move(item);  // frees the element replaced
+    std::unique_ptr<TXWSDLClass> replaced(std::exchange(slot, item.release()));
   }
   set(fEmptyArray, false);
 }
@@ -68,10 +95,8 @@ void TXWSDLArray::Insert(int index, std::unique_ptr<TXWSDLClass>&& item) {
   if (index < 0) raiseIndex(index);
   if (index > Count()) index = Count();
   checkItem(item);
-  items_.insert(items_.begin() + index, nullptr);
-  item->set(fHeldByArray, true);
-  items_[static_cast<std::size_t>(index)] = std::move(item);
-  set(fEmptyArray, false);
+  if (Count() == Capacity()) reserve(std::max<std::size_t>(1, 2 * static_cast<std::size_t>(Count())));
+  place(item, index);
 }
 
 TXWSDLClass* TXWSDLArray::New() {
@@ -83,30 +108,30 @@ TXWSDLClass* TXWSDLArray::New() {
                        " is no " + std::string(elementInfo().name));
   // Room first, so the push below cannot fail after the object exists; grow geometrically,
   // since reserving one more each time would copy the whole array on every New.
-  if (items_.size() == items_.capacity()) items_.reserve(std::max<std::size_t>(8, 2 * items_.capacity()));
+  if (Count() == Capacity()) reserve(std::max<std::size_t>(8, 2 * static_cast<std::size_t>(Capacity())));
   std::unique_ptr<TXWSDLClass> obj(static_cast<TXWSDLClass*>(c->Create(nullptr)));
-  obj->set(fHeldByArray, true);
-  items_.push_back(std::move(obj));
-  set(fEmptyArray, false);
-  return items_.back().get();
+  TXWSDLClass* made = obj.get();
+  place(obj, Count());
+  return made;
 }
 
 void TXWSDLArray::Delete(int index) {
   checkIndex(index);
-  auto victim = std::move(items_[static_cast<std::size_t>(index)]);
-  items_.erase(items_.begin() + index);
+  TXWSDLClass** at = items_->at();
+  std::unique_ptr<TXWSDLClass> victim(at[index]);
+  std::copy(at + index + 1, at + items_->count, at + index);
+  --items_->count;
 }
 
 TXWSDLClass* TXWSDLArray::Last() const {
-  if (items_.empty()) raiseIndex(-1);
-  return items_.back().get();
+  if (Count() == 0) raiseIndex(-1);
+  return items_->at()[items_->count - 1];
 }
 
 void TXWSDLArray::SetCapacity(int n) {
   if (n < 0) raiseIndex(n);
-  while (Count() > n) items_.pop_back();  // the last first
-  if (static_cast<std::size_t>(n) < items_.capacity()) items_.shrink_to_fit();
-  items_.reserve(static_cast<std::size_t>(n));
+  while (Count() > n) delete items_->at()[--items_->count];  // the last first
+  if (n != Capacity()) reserve(static_cast<std::size_t>(n));
 }
 
 bool TXWSDLArray_Enumerator::MoveNext() noexcept {

@@ -345,13 +345,13 @@ public:
 
   // Frees every element and resets IsEmpty; Xmlns stays.
   void Clear() override;
-  bool IsNull() const override { return items_.empty(); }
+  bool IsNull() const override { return Count() == 0; }
   // The registered name of the element class; "TXWSDLClass" without one.
   virtual std::string_view GetElementClassName() const;
 
-  int Count() const noexcept { return static_cast<int>(items_.size()); }
+  int Count() const noexcept { return items_ ? static_cast<int>(items_->count) : 0; }
   int LastIndex() const noexcept { return Count() - 1; }
-  int Capacity() const noexcept { return static_cast<int>(items_.capacity()); }
+  int Capacity() const noexcept { return items_ ? static_cast<int>(items_->capacity) : 0; }
   void SetCapacity(int n);  // below Count: frees the elements from n up, last first
   bool IsEmpty() const noexcept { return has(fEmptyArray); }
   void SetIsEmpty(bool v) noexcept { set(fEmptyArray, v && !IsNull()); }
@@ -377,7 +377,16 @@ private:
   void checkIndex(int index) const;
   void checkItem(std::unique_ptr<TXWSDLClass>& item) const;
 
-  std::vector<std::unique_ptr<TXWSDLClass>> items_;
+  // The elements' pointers follow this header in one block; none while there is no room.
+  struct Items {
+    std::uint32_t count;
+    std::uint32_t capacity;
+    TXWSDLClass** at() noexcept { return reinterpret_cast<TXWSDLClass**>(this + 1); }
+  };
+  void reserve(std::size_t capacity);
+  void place(std::unique_ptr<TXWSDLClass>& item, int index) noexcept;  // room made before
+
+  Items* items_ = nullptr;
 };
 
 template <class E>
