@@ -182,23 +182,6 @@ void TCustomeBayTrading::SetResponse(TeBayT_AbstractResponseType* v) {
   FResponse = v;
 }
 
-TCustomeBayTrading_Event TCustomeBayTrading::OnSuccess() const {
-  RaiseBusy();
-  return detail::fromEngineEvent<TCustomeBayTrading>(FOnSuccess);
-}
-void TCustomeBayTrading::SetOnSuccess(TCustomeBayTrading_Event handler) {
-  RaiseBusy();
-  FOnSuccess = detail::toEngineEvent(std::move(handler));
-}
-TCustomeBayTrading_Event TCustomeBayTrading::OnError() const {
-  RaiseBusy();
-  return detail::fromEngineEvent<TCustomeBayTrading>(FOnError);
-}
-void TCustomeBayTrading::SetOnError(TCustomeBayTrading_Event handler) {
-  RaiseBusy();
-  FOnError = detail::toEngineEvent(std::move(handler));
-}
-
 std::string TCustomeBayTrading::GetAPIVersion() const { return "1415"; }
 
 bool TCustomeBayTrading::IsSessionValid() {

@@ -19,21 +19,6 @@ class TCustomeBayTrading;
 // Raised after a started call, with the component as Sender.
 using TCustomeBayTrading_Event = std::function<void(TCustomeBayTrading* Sender)>;
 
-namespace detail {
-// A component's typed handler as the engine keeps it, and back. The engine calls a handler
-// with the component that set it, so the downcast holds.
-template <class C>
-TeBay_Event toEngineEvent(std::function<void(C*)> h) {
-  if (!h) return {};
-  return [h = std::move(h)](TeBay* sender) { h(static_cast<C*>(sender)); };
-}
-template <class C>
-std::function<void(C*)> fromEngineEvent(const TeBay_Event& h) {
-  if (!h) return {};
-  return std::function<void(C*)>(h);
-}
-}  // namespace detail
-
 class LUMO_API1_API TCustomeBayTrading : public TeBay {
   LUMO_COMPONENT(TCustomeBayTrading, TeBay)
 public:
@@ -48,10 +33,10 @@ public:
   TeBayT_AbstractResponseType* Response() const;
   void SetResponse(TeBayT_AbstractResponseType* v);
 
-  TCustomeBayTrading_Event OnSuccess() const;
-  void SetOnSuccess(TCustomeBayTrading_Event handler);
-  TCustomeBayTrading_Event OnError() const;
-  void SetOnError(TCustomeBayTrading_Event handler);
+  TCustomeBayTrading_Event OnSuccess() const { return typedEvent<TCustomeBayTrading>(FOnSuccess); }
+  void SetOnSuccess(TCustomeBayTrading_Event h) { setTypedEvent(FOnSuccess, std::move(h)); }
+  TCustomeBayTrading_Event OnError() const { return typedEvent<TCustomeBayTrading>(FOnError); }
+  void SetOnError(TCustomeBayTrading_Event h) { setTypedEvent(FOnError, std::move(h)); }
 
   // The compatibility level sent with every Trading request: "1415".
   std::string GetAPIVersion() const override;
@@ -72,6 +57,24 @@ public:
 
 protected:
   bool MakeDaCall() override;
+
+  // The engine's handler fields seen as handlers of component class C; "TeBay is Busy"
+  // while a call runs. The engine calls a handler with the component that set it.
+  template <class C>
+  std::function<void(C*)> typedEvent(const TeBay_Event& field) const {
+    RaiseBusy();
+    if (!field) return {};
+    return std::function<void(C*)>(field);
+  }
+  template <class C>
+  void setTypedEvent(TeBay_Event& field, std::function<void(C*)> h) {
+    RaiseBusy();
+    if (!h) {
+      field = nullptr;
+      return;
+    }
+    field = [h = std::move(h)](TeBay* sender) { h(static_cast<C*>(sender)); };
+  }
 
   // Writes the request document into XMLRequest and fills the header list and body; false
   // (entry 13, all three emptied, nothing to send) when the request cannot be built. Header

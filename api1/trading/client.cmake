@@ -1,7 +1,4 @@
 # The Trading adapter and component (units LUMOAPI and eBayTrading) in LumoApi1.
-if(NOT LUMO_TRADING_WIP)
-  return()
-endif()
 target_sources(LumoApi1 PRIVATE
   "${CMAKE_CURRENT_LIST_DIR}/LUMOAPI.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/eBayTrading.cpp")

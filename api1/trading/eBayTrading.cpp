@@ -55,21 +55,4 @@ TeBayTrading::~TeBayTrading() {
   FeBayFunction = nullptr;
 }
 
-TeBayTrading_Event TeBayTrading::OnSuccess() const {
-  RaiseBusy();
-  return detail::fromEngineEvent<TeBayTrading>(FOnSuccess);
-}
-void TeBayTrading::SetOnSuccess(TeBayTrading_Event handler) {
-  RaiseBusy();
-  FOnSuccess = detail::toEngineEvent(std::move(handler));
-}
-TeBayTrading_Event TeBayTrading::OnError() const {
-  RaiseBusy();
-  return detail::fromEngineEvent<TeBayTrading>(FOnError);
-}
-void TeBayTrading::SetOnError(TeBayTrading_Event handler) {
-  RaiseBusy();
-  FOnError = detail::toEngineEvent(std::move(handler));
-}
-
 }  // namespace lumo

@@ -83,10 +83,10 @@ public:
   ~TeBayTrading() override;
 
   // Published events; "TeBay is Busy" while a call runs.
-  TeBayTrading_Event OnSuccess() const;
-  void SetOnSuccess(TeBayTrading_Event handler);
-  TeBayTrading_Event OnError() const;
-  void SetOnError(TeBayTrading_Event handler);
+  TeBayTrading_Event OnSuccess() const { return typedEvent<TeBayTrading>(FOnSuccess); }
+  void SetOnSuccess(TeBayTrading_Event h) { setTypedEvent(FOnSuccess, std::move(h)); }
+  TeBayTrading_Event OnError() const { return typedEvent<TeBayTrading>(FOnError); }
+  void SetOnError(TeBayTrading_Event h) { setTypedEvent(FOnError, std::move(h)); }
 
   // The call properties: EPS, then one per Trading call, in ASCII order of the names. They
   // create nothing, check nothing and never raise.

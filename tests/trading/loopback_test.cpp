@@ -1,0 +1,218 @@
+// Trading calls end to end over each of the four transports, against the loopback server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/LoopbackServer.h"
+#include "tests/trading/TradingTest.h"
+
+namespace lumo::test {
+namespace {
+
+const std::string kItemReply =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+    "<Timestamp>2026-01-02T03:04:05.000Z</Timestamp><Ack>Success</Ack><Version>1415</Version>"
+    "<Item><ItemID>110000000001</ItemID><Title>Brass compass</Title></Item></GetItemResponse>";
+
+const std::string kFailureReply =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+    "<Ack>Failure</Ack><Errors><ShortMessage>Invalid item ID.</ShortMessage><ErrorCode>17</ErrorCode>"
+    "<SeverityCode>Error</SeverityCode></Errors></GetItemResponse>";
+
+Reply xmlReply(std::string body, std::vector<std::string> headers = {}) {
+  Reply r;
+  r.headers = std::move(headers);
+  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
+  r.body = std::move(body);
+  return r;
+}
+
+// True when `want` appears in `lines` in this order (other lines may stand between).
+bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
+  std::size_t k = 0;
+  for (const std::string& l : lines)
+    if (k < want.size() && l == want[k]) ++k;
+  return k == want.size();
+}
+
+class TradingOverTransport : public ::testing::TestWithParam<const char*> {
+protected:
+  static void SetUpTestSuite() { ClearProxyEnvironment(); }
+
+  void SetUp() override {
+    if (GetClass(GetParam()) == nullptr) GTEST_SKIP() << GetParam() << " is not registered in this build";
+    SessionKeys k;
+    k.tradingUrl = server.Url("/ws/api.dll");
+    k.epsUrl = server.Url("/eps");
+    fill(*t.Session(), k);
+    t.HTTP()->SetHTTPLayerClass(GetParam());
+    t.HTTP()->SetRetries(1);
+    t.HTTP()->SetTimeOut(10);
+    t.SetOnSuccess([this](TeBayTrading* sender) {
+      EXPECT_EQ(sender, &t);
+      ++successes;
+    });
+    t.SetOnError([this](TeBayTrading* sender) {
+      EXPECT_EQ(sender, &t);
+      ++errors;
+    });
+  }
+
+  bool startAndWait() {
+    if (!t.Start()) return false;
+    return pumpUntil([this] { return successes + errors > 0 && !t.Busy(); });
+  }
+
+  LoopbackServer server;
+  int successes = 0, errors = 0;
+  TradingProbe t{nullptr};  // last: gone before what its handlers touch
+};
+
+TEST_P(TradingOverTransport, GetItemByCall) {
+  server.SetDefaultReply(xmlReply(kItemReply));
+  t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
+  ASSERT_TRUE(t.Call()) << t.Error().EStr;
+  EXPECT_EQ(t.Error(), ErrorTable(0));
+  EXPECT_EQ(t.RequestType(), "GetItem");
+  EXPECT_EQ(t.GetItem().Response()->Item()->Title()->GetValue(), "Brass compass");
+  EXPECT_EQ(successes + errors, 0);  // a synchronous call raises no event
+
+  ASSERT_EQ(server.RequestCount(), 1);
+  const RecordedRequest rq = server.Requests()[0];
+  EXPECT_EQ(rq.method, "POST");
+  EXPECT_EQ(rq.target, "/ws/api.dll");
+  EXPECT_TRUE(inOrder(rq.headers, {"X-EBAY-API-COMPATIBILITY-LEVEL: 1415", "X-EBAY-API-CALL-NAME: GetItem",
+                                   "X-EBAY-API-SITEID: 0", kVendorLine,
+                                   "X-EBAY-API-SESSION-CERTIFICATE: dev-1;app-2;cert-3",
+                                   "X-EBAY-API-DEV-NAME: dev-1", "X-EBAY-API-APP-NAME: app-2",
+                                   "X-EBAY-API-CERT-NAME: cert-3"}))
+      << rq.head;
+  EXPECT_EQ(rq.Header("Content-Type"), "text/xml");
+  EXPECT_EQ(rq.HeaderCount("X-EBAY-API-IAF-TOKEN"), 0);
+  EXPECT_EQ(rq.body, t.xmlRequest().ToString());
+  EXPECT_NE(rq.body.find("<GetItemRequest xmlns=\"urn:ebay:apis:eBLBaseComponents\"><RequesterCredentials>"
+                         "<eBayAuthToken>TOKEN-abc</eBayAuthToken></RequesterCredentials><ItemID>110000000001"),
+            std::string::npos);
+  EXPECT_EQ(t.xmlResponse().ToString(), kItemReply);
+}
+
+TEST_P(TradingOverTransport, GetItemByStartWithEvents) {
+  Reply held = xmlReply(kItemReply);
+  held.hold = true;
+  server.Queue(held);
+  t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  // While the call runs, its objects, events and the loader are out of reach.
+  EXPECT_TRUE(t.Busy());
+  for (const auto& use : std::vector<std::function<void()>>{
+           [&] { t.GetItem().Request(); }, [&] { t.AddItem().Response(); }, [&] { t.OnSuccess(); },
+           [&] { t.SetOnError(nullptr); }, [&] { t.InitFromEbayNotificationXML(std::string_view("")); }}) {
+    try {
+      use();
+      ADD_FAILURE() << "not refused while busy";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "TeBay is Busy");
+    }
+  }
+  EXPECT_NO_THROW(t.GetItem());  // a call property never raises
+  server.Release();
+  ASSERT_TRUE(pumpUntil([this] { return successes + errors > 0 && !t.Busy(); }));
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(t.GetItem().Response()->Item()->Title()->GetValue(), "Brass compass");
+}
+
+TEST_P(TradingOverTransport, GzipReply) {
+  server.SetDefaultReply(xmlReply(Gzip(kItemReply), {"Content-Encoding: gzip"}));
+  t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
+  ASSERT_TRUE(t.Call()) << t.Error().EStr;
+  EXPECT_EQ(t.GetItem().Response()->Item()->Title()->GetValue(), "Brass compass");
+  EXPECT_EQ(t.xmlResponse().ToString(), kItemReply);  // the reply as inflated
+}
+
+TEST_P(TradingOverTransport, FailureReply) {
+  server.SetDefaultReply(xmlReply(kFailureReply));
+  t.GetItem().Request()->ItemID()->SetW3CValue("1");
+  ASSERT_TRUE(startAndWait());
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(successes, 0);
+  const TLUMOError e = t.Error();
+  EXPECT_EQ(e.EType, 2);
+  EXPECT_EQ(e.ECode, "17");
+  EXPECT_EQ(e.EStr, "EBAY Error : Invalid item ID.");
+  EXPECT_TRUE(t.GetItem().Response()->Ack()->is_Failure());
+}
+
+TEST_P(TradingOverTransport, AbortMidCall) {
+  Reply held = xmlReply(kItemReply);
+  held.hold = true;
+  server.Queue(held);
+  t.GetItem().Request()->ItemID()->SetW3CValue("1");
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  t.Abort();  // on the thread that started it: returns once the call has ended
+  ASSERT_TRUE(pumpUntil([this] { return !t.Busy(); }));
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(t.Error(), ErrorTable(1));
+  server.Release();
+}
+
+TEST_P(TradingOverTransport, MultipartRequest) {
+  server.SetDefaultReply(xmlReply(
+      "<UploadSiteHostedPicturesResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>Success</Ack>"
+      "<SiteHostedPictureDetails><FullURL>https://i.example.invalid/z.jpg</FullURL></SiteHostedPictureDetails>"
+      "</UploadSiteHostedPicturesResponse>"));
+  const std::string data = Pattern(70000);
+  TMemoryStream source;
+  source.Assign(data);
+  auto* rq = t.UploadSiteHostedPictures().Request();
+  rq->PictureData()->LoadBinaryFromStream(source, 0);
+  ASSERT_TRUE(t.Call()) << t.Error().EStr;
+  EXPECT_EQ(t.UploadSiteHostedPictures().Response()->SiteHostedPictureDetails()->FullURL()->GetW3CValue(),
+            "https://i.example.invalid/z.jpg");
+
+  ASSERT_EQ(server.RequestCount(), 1);
+  const RecordedRequest r = server.Requests()[0];
+  const std::string ct = r.Header("Content-Type");
+  const std::string prefix = "multipart/form-data; boundary=";
+  ASSERT_EQ(ct.rfind(prefix, 0), 0u) << ct;
+  const std::string B = ct.substr(prefix.size());
+  EXPECT_EQ(r.body.size(), t.xmlRequest().Size() + data.size() + 383);
+  EXPECT_EQ(r.Header("Content-Length"), std::to_string(r.body.size()));
+  EXPECT_EQ(r.HeaderCount("Content-Length"), 1);
+  EXPECT_EQ(r.body.rfind("--" + B + "\r\n", 0), 0u);
+  EXPECT_NE(r.body.find(data), std::string::npos);
+}
+
+TEST_P(TradingOverTransport, PictureUpload) {
+  server.SetDefaultReply(xmlReply("<html>pObj.error = \"\";\npObj.url = \"https://i.example.invalid/e.jpg\";</html>"));
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("lumo-eps-" + std::to_string(::getpid()) + ".jpg");
+  std::ofstream(file, std::ios::binary) << "\xff\xd8\xff\xe0JFIF";
+  t.EPS().Request()->Picture()->FileName()->SetW3CValue(file.string());
+  const bool ok = t.Call();
+  std::filesystem::remove(file);
+  ASSERT_TRUE(ok) << t.Error().EStr;
+  EXPECT_EQ(t.RequestType(), "EPS");
+  EXPECT_EQ(t.EPS().Response()->Picture()->URL()->GetW3CValue(), "https://i.example.invalid/e.jpg");
+  EXPECT_EQ(t.xmlRequest().Size(), 0);  // the XML buffers are not used by the upload
+  EXPECT_EQ(t.xmlResponse().Size(), 0);
+  ASSERT_EQ(server.RequestCount(), 1);
+  const RecordedRequest r = server.Requests()[0];
+  EXPECT_EQ(r.target, "/eps");
+  EXPECT_EQ(r.body.size(), 8u + 278u);
+  EXPECT_EQ(r.HeaderCount("X-EBAY-API-CALL-NAME"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, TradingOverTransport,
+                         ::testing::Values("TeBayWinInetHTTPLayer", "TeBayWinHttpHTTPLayer",
+                                           "TeBayWinHttpComHTTPLayer", "TeBayUrlMonHTTPLayer"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace lumo::test
