@@ -204,7 +204,7 @@ std::size_t bindingHash(const void* owner, const char* key) noexcept {
 inline TLUMOXml::TNameSlot& TLUMOXml::bindingOf(const TClassEntry& owner, std::string_view name) {
   if (!FBindings.empty()) {
     TNameSlot& slot = FBindings[bindingHash(&owner, name.data()) & (FBindings.size() - 1)];
-    if (slot.owner == &owner && slot.key == name.data() && slot.name == name) return slot;
+    if (slot.owner == &owner && slot.key == name.data() && slot.size == name.size()) return slot;
   }
   return bind(owner, name);
 }
@@ -218,8 +218,8 @@ __attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(const TClassEntry&
     TNameSlot& slot = FBindings[pos];
     if (!slot.owner) break;
     if (slot.owner == &owner && slot.key == name.data()) {
-      if (slot.name == name) return slot;
-      break;  // the address holds another name now: bind it again in this slot
+      if (slot.size == name.size()) return slot;
+      break;  // the same address with another length: bind it again in this slot
     }
   }
   if (!FBindings[pos].owner && 2 * (FBindingCount + 1) > FBindings.size()) {
@@ -251,7 +251,7 @@ __attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(const TClassEntry&
   int i = TLUMORTTICache::ByName(owner.info, prop);
   // Only schema-typed properties bind; anything else is skipped like an unknown name.
   if (i >= 0 && !TLUMORTTICache::ClassType(owner.info, i)) i = -1;
-  slot.name.assign(name);
+  slot.size = name.size();
   slot.prop = i;
   slot.childCls = nullptr;
   slot.childEntry = nullptr;

@@ -209,17 +209,16 @@ private:
   struct TEntered;  // keeps the entries for one operation
 
   // The property an element or attribute name binds in the class of `owner`: -1 when none, or
-  // when the property is not schema-typed. Names come from the SAX reader's name table, so one
-  // name arrives with one address during a read: the answer is kept per (class, address), and
-  // the text is compared before a kept answer is used.
+  // when the property is not schema-typed. Names come from the SAX reader's name table, where an
+  // address keeps its text for the whole read: the answer is kept per (class, address, length).
   struct TNameSlot {
     const TClassEntry* owner = nullptr;
     const char* key = nullptr;
+    std::size_t size = 0;
     std::int32_t prop = -1;
     // The class of the child last met through this property, and its entry.
     const ClassInfo* childCls = nullptr;
     TClassEntry* childEntry = nullptr;
-    std::string name;
   };
   TNameSlot& bindingOf(const TClassEntry& owner, std::string_view name);
   TNameSlot& bind(const TClassEntry& owner, std::string_view name);  // bindingOf's slow path
