@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,17 @@ TEST_P(TradingOverTransport, GetItemByCall) {
   EXPECT_EQ(t.xmlResponse().ToString(), kItemReply);
 }
 
+// A session value that would add a header line stops the call before anything is sent.
+TEST_P(TradingOverTransport, RefusedHeaderValueSendsNothing) {
+  t.Session()->setCertID("cert\r\nX-Injected: 1");
+  t.GetItem().Request()->ItemID()->SetW3CValue("1");
+  EXPECT_FALSE(t.Call());
+  EXPECT_EQ(t.Error().EType, 4);
+  EXPECT_EQ(t.Error().EStr, "XML Parsing Error : Header X-EBAY-API-SESSION-CERTIFICATE holds a line break or NUL");
+  EXPECT_EQ(server.RequestCount(), 0);
+  EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
 TEST_P(TradingOverTransport, GetItemByStartWithEvents) {
   Reply held = xmlReply(kItemReply);
   held.hold = true;
@@ -189,24 +201,32 @@ TEST_P(TradingOverTransport, MultipartRequest) {
   EXPECT_NE(r.body.find(data), std::string::npos);
 }
 
+// The upload branch is taken for the picture-upload request and for its descendants.
 TEST_P(TradingOverTransport, PictureUpload) {
+  RegisterProbeClasses();
   server.SetDefaultReply(xmlReply("<html>pObj.error = \"\";\npObj.url = \"https://i.example.invalid/e.jpg\";</html>"));
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("lumo-eps-" + std::to_string(::getpid()) + ".jpg");
   std::ofstream(file, std::ios::binary) << "\xff\xd8\xff\xe0JFIF";
-  t.EPS().Request()->Picture()->FileName()->SetW3CValue(file.string());
-  const bool ok = t.Call();
+  auto derived = std::make_unique<TeBayT_ProbeEPSRequest>(nullptr);
+  for (TeBayT_EPSRequestType* rq : {static_cast<TeBayT_EPSRequestType*>(t.EPS().Request()),
+                                    static_cast<TeBayT_EPSRequestType*>(derived.get())}) {
+    SCOPED_TRACE(rq->ClassName());
+    t.SetRequest(rq);
+    rq->Picture()->FileName()->SetW3CValue(file.string());
+    ASSERT_TRUE(t.Call()) << t.Error().EStr;
+    EXPECT_EQ(t.RequestType(), "EPS");
+    EXPECT_EQ(t.EPS().Response()->Picture()->URL()->GetW3CValue(), "https://i.example.invalid/e.jpg");
+    EXPECT_EQ(t.xmlRequest().Size(), 0);  // the XML buffers are not used by the upload
+    EXPECT_EQ(t.xmlResponse().Size(), 0);
+    const RecordedRequest r = server.Requests().back();
+    EXPECT_EQ(r.target, "/eps");
+    EXPECT_EQ(r.body.size(), 8u + 278u);
+    EXPECT_EQ(r.HeaderCount("X-EBAY-API-CALL-NAME"), 0);
+  }
+  EXPECT_EQ(server.RequestCount(), 2);
+  t.SetRequest(nullptr);
   std::filesystem::remove(file);
-  ASSERT_TRUE(ok) << t.Error().EStr;
-  EXPECT_EQ(t.RequestType(), "EPS");
-  EXPECT_EQ(t.EPS().Response()->Picture()->URL()->GetW3CValue(), "https://i.example.invalid/e.jpg");
-  EXPECT_EQ(t.xmlRequest().Size(), 0);  // the XML buffers are not used by the upload
-  EXPECT_EQ(t.xmlResponse().Size(), 0);
-  ASSERT_EQ(server.RequestCount(), 1);
-  const RecordedRequest r = server.Requests()[0];
-  EXPECT_EQ(r.target, "/eps");
-  EXPECT_EQ(r.body.size(), 8u + 278u);
-  EXPECT_EQ(r.HeaderCount("X-EBAY-API-CALL-NAME"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TradingOverTransport,
