@@ -158,11 +158,18 @@ TCustomeBayTrading::TCustomeBayTrading(TComponent* owner) : TeBay(owner) {}
 
 TCustomeBayTrading::~TCustomeBayTrading() { BeforeDestruction(); }
 
+namespace {
+// A held object seen as class T: nil stays nil, an object of another class is refused.
+template <class T>
+T* heldAs(TXWSDLClass* held) {
+  if (held != nullptr && !held->InheritsFrom(T::Meta)) throw EInvalidCast("Invalid class typecast");
+  return static_cast<T*>(held);
+}
+}  // namespace
+
 TeBayT_AbstractRequestType* TCustomeBayTrading::Request() const {
   RaiseBusy();
-  if (FRequest != nullptr && !FRequest->InheritsFrom(TeBayT_AbstractRequestType::Meta))
-    throw EInvalidCast("Invalid class typecast");
-  return static_cast<TeBayT_AbstractRequestType*>(FRequest);
+  return heldAs<TeBayT_AbstractRequestType>(FRequest);
 }
 
 void TCustomeBayTrading::SetRequest(TeBayT_AbstractRequestType* v) {
@@ -172,9 +179,7 @@ void TCustomeBayTrading::SetRequest(TeBayT_AbstractRequestType* v) {
 
 TeBayT_AbstractResponseType* TCustomeBayTrading::Response() const {
   RaiseBusy();
-  if (FResponse != nullptr && !FResponse->InheritsFrom(TeBayT_AbstractResponseType::Meta))
-    throw EInvalidCast("Invalid class typecast");
-  return static_cast<TeBayT_AbstractResponseType*>(FResponse);
+  return heldAs<TeBayT_AbstractResponseType>(FResponse);
 }
 
 void TCustomeBayTrading::SetResponse(TeBayT_AbstractResponseType* v) {

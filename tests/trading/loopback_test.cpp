@@ -62,6 +62,16 @@ protected:
     });
   }
 
+  // Starts GetItem against a reply the server holds until Release(), and waits for its request.
+  void startHeld() {
+    Reply held = xmlReply(kItemReply);
+    held.hold = true;
+    server.Queue(held);
+    t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
+    ASSERT_TRUE(t.Start());
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  }
+
   bool startAndWait() {
     if (!t.Start()) return false;
     return pumpUntil([this] { return successes + errors > 0 && !t.Busy(); });
@@ -112,12 +122,7 @@ TEST_P(TradingOverTransport, RefusedHeaderValueSendsNothing) {
 }
 
 TEST_P(TradingOverTransport, GetItemByStartWithEvents) {
-  Reply held = xmlReply(kItemReply);
-  held.hold = true;
-  server.Queue(held);
-  t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
-  ASSERT_TRUE(t.Start());
-  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(startHeld());
   // While the call runs, its objects, events and the loader are out of reach.
   EXPECT_TRUE(t.Busy());
   for (const auto& use : std::vector<std::function<void()>>{
@@ -160,12 +165,7 @@ TEST_P(TradingOverTransport, FailureReply) {
 }
 
 TEST_P(TradingOverTransport, AbortMidCall) {
-  Reply held = xmlReply(kItemReply);
-  held.hold = true;
-  server.Queue(held);
-  t.GetItem().Request()->ItemID()->SetW3CValue("1");
-  ASSERT_TRUE(t.Start());
-  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(startHeld());
   t.Abort();  // on the thread that started it: returns once the call has ended
   ASSERT_TRUE(pumpUntil([this] { return !t.Busy(); }));
   EXPECT_EQ(errors, 1);
