@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<lumo::test::LoopbackServer> standIn;
   try {
     if (argc > 1) {
+      if (!std::filesystem::is_regular_file(argv[1])) {
+        std::cerr << "error: no session file " << argv[1] << "\n";
+        return 2;
+      }
       if (!trading.Session()->LoadFromINI(argv[1], section))
         std::cerr << "note: section [" << section << "] of " << argv[1]
                   << " lacks a key or a token, or a protected value could not be opened\n";
