@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -276,6 +277,8 @@ struct LoopbackServer::Impl {
       timeval tv{10, 0};  // no client holds a connection thread for long
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      const int one = 1;  // head and body go out in separate writes: no delayed-ack stall between
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       const int index = connections++;
       ++active;
       openFds.push_back(fd);
