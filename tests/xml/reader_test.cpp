@@ -105,6 +105,25 @@ TEST_F(Reader, UnknownElementsAreSkippedWithTheirWholeSubtree) {
                                              "LUMO: XML TAG Invalid : Value"}));
 }
 
+// The reader keeps each name's binding; thousands of unknown names make it grow and start over,
+// and the names known before and after still bind.
+TEST_F(Reader, ManyDistinctNamesDoNotDisturbTheBindings) {
+  std::string doc = "<I";
+  for (int i = 0; i < 20000; ++i) doc += " x" + std::to_string(i) + "=\"\"";
+  doc += " lang=\"en\"><Title>a</Title>";
+  for (int i = 0; i < 300; ++i) doc += "<u" + std::to_string(i) + "/>";
+  doc += "<Part id=\"p\"><Value>v</Value></Part><Title>b</Title><ItemID>1</ItemID><ItemID>2</ItemID></I>";
+  TX_ItemType item(nullptr);
+  read(item, doc);
+  EXPECT_EQ(item.lang()->GetValue(), "en");
+  EXPECT_EQ(item.Title()->GetValue(), "b");
+  EXPECT_EQ(item.Part()->id()->GetValue(), "p");
+  EXPECT_EQ(item.Part()->Value()->GetValue(), "v");
+  ASSERT_EQ(item.ItemID()->Count(), 2);
+  EXPECT_EQ(item.ItemID()->Get(1)->GetValue(), "2");
+  EXPECT_EQ(lines.size(), 300u);
+}
+
 TEST_F(Reader, ARootOfAnyNameBindsTheObjectEvenASimpleValue) {
   TX_string s(nullptr);
   read(s, "<Anything>text</Anything>");
