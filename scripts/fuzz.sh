@@ -13,8 +13,14 @@ run() {  # <target> <seed folder> [extra flags]
   local target=$1 seeds=$2; shift 2
   local corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
-  "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 "$@" "$corpus" "$seeds"
+  local log="$dir/$target.log"
+  echo "fuzzing $target for ${seconds}s (log: $log)"
+  if ! "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 "$@" "$corpus" "$seeds" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    return 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
 }
 run zip_fuzz fuzz/seeds/zip -dict=fuzz/zip.dict
 run xml_reader_fuzz fuzz/seeds/xml -dict=fuzz/xml.dict
