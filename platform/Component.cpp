@@ -6,6 +6,7 @@
 #include <new>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/Exceptions.h"
 
@@ -50,7 +51,7 @@ TComponent::~TComponent() {
   if (owner_) owner_->RemoveComponent(this);
   if (list_) {
     delete list_->extra;
-    ::operator delete(listPrefix());
+    releaseList();
   }
 }
 
@@ -75,23 +76,66 @@ TComponent::Attachment* TComponent::attachment() const noexcept {
 
 void TComponent::setAttachment(std::unique_ptr<Attachment> a) { extra().attachment = std::move(a); }
 
+namespace {
+// glibc's malloc serves a request of up to this many bytes from its small bins; a larger one
+// first merges every small block freed since, which makes building a tree right after another
+// was freed several times slower. So no block of a list grows past it while it can be split.
+constexpr std::size_t kSmallBlock = 1000;
+
+struct RawBlock {  // frees a raw allocation unless released
+  void* p = nullptr;
+  explicit RawBlock(std::size_t bytes) : p(bytes ? ::operator new(bytes) : nullptr) {}
+  ~RawBlock() { ::operator delete(p); }
+  void* release() noexcept { return std::exchange(p, nullptr); }
+};
+}  // namespace
+
+void TComponent::releaseList() noexcept {
+  if (state_ & kListApart) {
+    auto* a = static_cast<ApartList*>(list_);
+    ::operator delete(a->prefix);
+    ::operator delete(a->items);
+    delete a;
+  } else {
+    ::operator delete(listPrefix());
+  }
+  list_ = nullptr;
+  state_ &= ~kListApart;
+}
+
 void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
   const std::uint32_t count = list_ ? list_->count : 0;
   if (capacity < count) capacity = count;
   if (capacity > UINT32_MAX) throw EListError("Too many owned components");
   const std::size_t prefixBytes = words * sizeof(void*);
-  auto* block = static_cast<char*>(::operator new(prefixBytes + sizeof(List) + capacity * sizeof(TComponent*)));
+  const std::size_t itemBytes = capacity * sizeof(TComponent*);
+  const bool apart = prefixBytes + sizeof(List) + itemBytes > kSmallBlock;
+  const List head{extraIfAny(), count, static_cast<std::uint32_t>(capacity)};
+  List* list;
+  char* prefix;
+  TComponent** items;
+  if (apart) {
+    RawBlock p(prefixBytes), i(itemBytes);
+    auto* a = new ApartList{head, p.p, static_cast<TComponent**>(i.p)};
+    prefix = static_cast<char*>(p.release());
+    items = static_cast<TComponent**>(i.release());
+    list = a;
+  } else {
+    prefix = static_cast<char*>(::operator new(prefixBytes + sizeof(List) + itemBytes));
+    list = new (prefix + prefixBytes) List{head};
+    items = reinterpret_cast<TComponent**>(list + 1);
+  }
   // Raw copies: the words hold the derived class's own pointers.
   const std::size_t kept = list_ ? std::min(words, prefixWords_) * sizeof(void*) : 0;
-  if (kept) std::memcpy(block, listPrefix(), kept);
-  std::memset(block + kept, 0, prefixBytes - kept);
-  auto* list = new (block + prefixBytes) List{extraIfAny(), count, static_cast<std::uint32_t>(capacity)};
+  if (kept) std::memcpy(prefix, listPrefix(), kept);
+  if (prefixBytes > kept) std::memset(prefix + kept, 0, prefixBytes - kept);
   if (list_) {
-    std::copy_n(list_->items(), count, list->items());
-    ::operator delete(listPrefix());
+    std::copy_n(this->items(), count, items);
+    releaseList();
   }
   list_ = list;
   prefixWords_ = words;
+  if (apart) state_ |= kListApart;
 }
 
 void TComponent::ReserveComponents(std::size_t n) {
@@ -105,7 +149,7 @@ void TComponent::reserveComponentsWithPrefix(std::size_t n, std::uint16_t words)
 TComponent* TComponent::Components(int index) const {
   if (index < 0 || index >= ComponentCount())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return list_->items()[index];
+  return items()[index];
 }
 
 void TComponent::InsertComponent(TComponent* c) {
@@ -114,7 +158,7 @@ void TComponent::InsertComponent(TComponent* c) {
   if (!list_ || list_->count == list_->capacity)
     resizeList(std::max<std::size_t>(4, list_ ? 2 * std::size_t{list_->capacity} : 0), prefixWords_);
   if (c->owner_) c->owner_->RemoveComponent(c);
-  list_->items()[list_->count++] = c;
+  items()[list_->count++] = c;
   c->owner_ = this;
 }
 
@@ -122,10 +166,10 @@ void TComponent::RemoveComponent(TComponent* c) {
   if (!c || c->owner_ != this) return;
   c->LeavingOwner();
   // Children are usually removed last-made first: search from the back.
-  TComponent** items = list_->items();
+  TComponent** at = items();
   for (std::uint32_t i = list_->count; i-- > 0;) {
-    if (items[i] == c) {
-      std::copy(items + i + 1, items + list_->count, items + i);
+    if (at[i] == c) {
+      std::copy(at + i + 1, at + list_->count, at + i);
       --list_->count;
       break;
     }
@@ -136,7 +180,7 @@ void TComponent::RemoveComponent(TComponent* c) {
 void TComponent::DestroyComponents() {
   // The list's block stays: a derived class's words live in front of it.
   while (list_ && list_->count > 0) {
-    TComponent* c = list_->items()[--list_->count];
+    TComponent* c = items()[--list_->count];
     c->owner_ = nullptr;
     delete c;
   }

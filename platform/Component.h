@@ -72,12 +72,14 @@ protected:
   void setAttachment(std::unique_ptr<Attachment> a);
 
   // Makes the owned-children list with room for `n` children and `words` zeroed pointer-sized
-  // words of the derived class's own in front of it, in one allocation; the words move with the
-  // list when it grows (so listPrefix is asked anew after an insertion) and live until the
-  // component is destroyed. Children already owned stay.
+  // words of the derived class's own in front of it, in one allocation while that stays small;
+  // the words move with the list when it grows (so listPrefix is asked anew after an insertion)
+  // and live until the component is destroyed. Children already owned stay.
   void reserveComponentsWithPrefix(std::size_t n, std::uint16_t words);
   void* listPrefix() const noexcept {
-    return list_ ? reinterpret_cast<void**>(list_) - prefixWords_ : nullptr;
+    if (!list_) return nullptr;
+    if (state_ & kListApart) return static_cast<const ApartList*>(list_)->prefix;
+    return reinterpret_cast<void**>(list_) - prefixWords_;
   }
   std::uint16_t listPrefixWords() const noexcept { return prefixWords_; }
 
@@ -86,16 +88,25 @@ protected:
   virtual void LeavingOwner() {}
 
 private:
-  enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
+  enum : std::uint8_t { kDesigning = 1, kDestroying = 2, kListApart = 4 };
   struct Extra;  // name, free-notification links and attachment; allocated only when used
   // Header of the block made when the component first owns a child or needs its extras; the
-  // children's pointers follow it, a derived class's words precede it.
+  // children's pointers follow it, a derived class's words precede it. A list too large for
+  // one small block (kListApart) keeps words and children in allocations of their own.
   struct List {
     Extra* extra;  // owned
     std::uint32_t count;
     std::uint32_t capacity;
-    TComponent** items() noexcept { return reinterpret_cast<TComponent**>(this + 1); }
   };
+  struct ApartList : List {
+    void* prefix;
+    TComponent** items;
+  };
+  TComponent** items() const noexcept {
+    return state_ & kListApart ? static_cast<ApartList*>(list_)->items
+                               : reinterpret_cast<TComponent**>(list_ + 1);
+  }
+  void releaseList() noexcept;
   Extra* extraIfAny() const noexcept { return list_ ? list_->extra : nullptr; }
   Extra& extra();
   void unlinkNotifier(TComponent* c) noexcept;

@@ -145,27 +145,29 @@ TEST(SchemaObject, AttributeNameListStartsAsTheClassesAndChangesPerObject) {
 TEST(SchemaObject, SlotsSurviveTheOwnedListGrowingAndShrinking) {
   TTst_ErrorType e(nullptr);
   TXWSDLClass* const made[] = {e.child(0), e.child(1), e.child(2)};
-  // More owned components than the record has slots: the list moves to a larger block.
+  // Many more owned components than the record has slots: the list moves to larger blocks,
+  // and at last to allocations of its own.
+  constexpr int kMore = 200;
   std::vector<TTst_string*> more;
-  for (int i = 0; i < 40; ++i) more.push_back(new TTst_string(&e));
-  ASSERT_EQ(e.ComponentCount(), 43);
+  for (int i = 0; i < kMore; ++i) more.push_back(new TTst_string(&e));
+  ASSERT_EQ(e.ComponentCount(), 3 + kMore);
   for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(e.child(k), made[k]);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(e.Components(i), made[i]);
-  EXPECT_EQ(e.Components(42), more[39]);
+  EXPECT_EQ(e.Components(2 + kMore), more.back());
 
   e.ShortMessage(more[7]);  // owned by e and now in a slot too
   delete more[0];
   TComponent other(nullptr);
   other.InsertComponent(more[1]);
-  ASSERT_EQ(e.ComponentCount(), 41);
+  ASSERT_EQ(e.ComponentCount(), 1 + kMore);
   EXPECT_EQ(e.Components(3), more[2]);
   EXPECT_EQ(e.ShortMessage(), more[7]);
   EXPECT_EQ(e.ErrorCode(), made[1]);
   delete made[1];  // leaves both the list and its slot
   EXPECT_EQ(e.ErrorCode(), nullptr);
-  EXPECT_EQ(e.ComponentCount(), 40);
-  for (int i = 2; i < 40; ++i)
-    if (i != 7) delete more[static_cast<std::size_t>(i)];
+  EXPECT_EQ(e.ComponentCount(), kMore);
+  for (std::size_t i = 2; i < more.size(); ++i)
+    if (i != 7) delete more[i];
   EXPECT_EQ(e.ComponentCount(), 3);
   auto* fresh = new TTst_string(&e);
   EXPECT_EQ(e.Components(3), fresh);
