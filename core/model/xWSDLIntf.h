@@ -4,10 +4,12 @@
 // attributes) live in one slot array, described by the class's ClassInfo. Base classes have
 // protected constructors only: every concrete schema class is a generated one.
 //
-// Trees are built eagerly and can hold millions of objects, so an object is kept small: the
-// slots share one allocation with the owned-children list, and what is rarely set (Xmlns, an
-// attribute-name list changed after construction, a code list bound to another table) lives
-// in a side block allocated on first use. Until changed, the attribute-name list is the class's.
+// Trees are built eagerly and can hold millions of objects, so an object is kept small (four
+// words, a value five): the slots share one allocation with the owned-children list, a value's
+// text is made when first set, flags fill the component's tail, and what is rarely set (Xmlns,
+// a parent other than the owner, an attribute-name list changed after construction, a code
+// list bound to another table) lives in a side block allocated on first use. Until changed,
+// the attribute-name list is the class's, and a code list's table is its class's.
 #include <cstdint>
 #include <memory>
 #include <span>
