@@ -3,6 +3,7 @@
 // request headers, and exchanges one HTTP request for one reply in up to MaxRetries attempts.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/engine/LUMOError.h"
@@ -39,5 +40,28 @@ public:
 };
 
 using TeBayHTTPLayerClass = const TMetaClass*;
+
+// Base of the transports that own their three buffers: Call repeats one attempt (InternalCall)
+// up to MaxRetries times, stopping after a success or when the abort flag is set.
+class LUMO_CORE_API TeBayAttemptHTTPLayer : public TeBayHTTPLayer {
+  LUMO_COMPONENT(TeBayAttemptHTTPLayer, TeBayHTTPLayer)
+public:
+  explicit TeBayAttemptHTTPLayer(TComponent* AOwner);
+  ~TeBayAttemptHTTPLayer() override;
+
+  TMemoryStream* getRequestStream() override { return FRequestStream.get(); }
+  TMemoryStream* getResponseStream() override { return FResponseStream.get(); }
+  TStringList* getRequestHeaderList() override { return FRequestHeaders.get(); }
+  bool Call(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
+            std::uint16_t MaxRetries, TLUMOError& Err, const std::atomic<bool>* PAbort) override;
+
+protected:
+  virtual bool InternalCall(const std::string& URL, const std::string& Method, bool Compression,
+                            std::uint16_t TimeoutSec, TLUMOError& Err, const std::atomic<bool>* PAbort) = 0;
+
+  std::unique_ptr<TMemoryStream> FRequestStream;
+  std::unique_ptr<TMemoryStream> FResponseStream;
+  std::unique_ptr<TStringList> FRequestHeaders;
+};
 
 }  // namespace lumo

@@ -30,21 +30,11 @@ std::string_view cut(std::string_view s, std::size_t n) {
 }  // namespace
 
 TeBayWinHttpComHTTPLayer::TeBayWinHttpComHTTPLayer(TComponent* AOwner)
-    : TeBayHTTPLayer(AOwner), FRequestStream(std::make_unique<TMemoryStream>()),
-      FResponseStream(std::make_unique<TMemoryStream>()), FRequestHeaders(std::make_unique<TStringList>()) {}
+    : TeBayAttemptHTTPLayer(AOwner) {}
 
-TeBayWinHttpComHTTPLayer::~TeBayWinHttpComHTTPLayer() {
-  FRequestHeaders.reset();
-  FResponseStream.reset();
-  FRequestStream.reset();
-}
+TeBayWinHttpComHTTPLayer::~TeBayWinHttpComHTTPLayer() = default;
 
-bool TeBayWinHttpComHTTPLayer::Call(const std::string& URL, const std::string& Method, bool, std::uint16_t TimeoutSec,
-                                    std::uint16_t MaxRetries, TLUMOError& Err, const std::atomic<bool>* PAbort) {
-  return http::RunAttempts(MaxRetries, PAbort, [&] { return InternalCall(URL, Method, TimeoutSec, Err, PAbort); });
-}
-
-bool TeBayWinHttpComHTTPLayer::InternalCall(const std::string& URL, const std::string& Method,
+bool TeBayWinHttpComHTTPLayer::InternalCall(const std::string& URL, const std::string& Method, bool,
                                             std::uint16_t TimeoutSec, TLUMOError& Err,
                                             const std::atomic<bool>* PAbort) {
   const auto aborted = [PAbort] { return PAbort && PAbort->load(); };

@@ -8,30 +8,21 @@
 
 namespace lumo {
 
-class LUMO_CORE_API TeBayWinHttpComHTTPLayer : public TeBayHTTPLayer {
-  LUMO_COMPONENT(TeBayWinHttpComHTTPLayer, TeBayHTTPLayer)
+class LUMO_CORE_API TeBayWinHttpComHTTPLayer : public TeBayAttemptHTTPLayer {
+  LUMO_COMPONENT(TeBayWinHttpComHTTPLayer, TeBayAttemptHTTPLayer)
 public:
   explicit TeBayWinHttpComHTTPLayer(TComponent* AOwner);
   ~TeBayWinHttpComHTTPLayer() override;
 
-  TMemoryStream* getRequestStream() override { return FRequestStream.get(); }
-  TMemoryStream* getResponseStream() override { return FResponseStream.get(); }
-  TStringList* getRequestHeaderList() override { return FRequestHeaders.get(); }
-  // `Compression` has no effect: gzip is always asked for.
-  bool Call(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
-            std::uint16_t MaxRetries, TLUMOError& Err, const std::atomic<bool>* PAbort) override;
   void Abort() override {}
 
   // A header value is cut to this many characters.
   static constexpr std::size_t kMaxHeaderValue = 9999;
 
 private:
-  bool InternalCall(const std::string& URL, const std::string& Method, std::uint16_t TimeoutSec, TLUMOError& Err,
-                    const std::atomic<bool>* PAbort);
-
-  std::unique_ptr<TMemoryStream> FRequestStream;
-  std::unique_ptr<TMemoryStream> FResponseStream;
-  std::unique_ptr<TStringList> FRequestHeaders;
+  // `Compression` has no effect: gzip is always asked for.
+  bool InternalCall(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
+                    TLUMOError& Err, const std::atomic<bool>* PAbort) override;
 };
 
 }  // namespace lumo

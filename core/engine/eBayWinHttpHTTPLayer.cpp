@@ -28,14 +28,9 @@ void close(std::atomic<HINTERNET>& h) noexcept {
 }  // namespace
 
 TeBayWinHttpHTTPLayer::TeBayWinHttpHTTPLayer(TComponent* AOwner)
-    : TeBayHTTPLayer(AOwner), FRequestStream(std::make_unique<TMemoryStream>()),
-      FResponseStream(std::make_unique<TMemoryStream>()), FRequestHeaders(std::make_unique<TStringList>()) {}
+    : TeBayAttemptHTTPLayer(AOwner) {}
 
-TeBayWinHttpHTTPLayer::~TeBayWinHttpHTTPLayer() {
-  FRequestHeaders.reset();
-  FResponseStream.reset();
-  FRequestStream.reset();
-}
+TeBayWinHttpHTTPLayer::~TeBayWinHttpHTTPLayer() = default;
 
 void TeBayWinHttpHTTPLayer::Abort() {
   close(FhRequest);
@@ -67,13 +62,6 @@ std::string TeBayWinHttpHTTPLayer::GetResponseHeader(HINTERNET hRequest, std::ui
   std::uint32_t size = 2048;  // 1,024 characters with the terminator
   if (!WinHttpQueryHeaders(hRequest, InfoLevel, value, size, nullptr)) value.clear();
   return value;
-}
-
-bool TeBayWinHttpHTTPLayer::Call(const std::string& URL, const std::string& Method, bool Compression,
-                                 std::uint16_t TimeoutSec, std::uint16_t MaxRetries, TLUMOError& Err,
-                                 const std::atomic<bool>* PAbort) {
-  return http::RunAttempts(MaxRetries, PAbort,
-                           [&] { return InternalCall(URL, Method, Compression, TimeoutSec, Err, PAbort); });
 }
 
 bool TeBayWinHttpHTTPLayer::InternalCall(const std::string& URL, const std::string& Method, bool Compression,

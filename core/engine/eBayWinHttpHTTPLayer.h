@@ -10,32 +10,24 @@
 
 namespace lumo {
 
-class LUMO_CORE_API TeBayWinHttpHTTPLayer : public TeBayHTTPLayer {
-  LUMO_COMPONENT(TeBayWinHttpHTTPLayer, TeBayHTTPLayer)
+class LUMO_CORE_API TeBayWinHttpHTTPLayer : public TeBayAttemptHTTPLayer {
+  LUMO_COMPONENT(TeBayWinHttpHTTPLayer, TeBayAttemptHTTPLayer)
 public:
   explicit TeBayWinHttpHTTPLayer(TComponent* AOwner);
   ~TeBayWinHttpHTTPLayer() override;
 
-  TMemoryStream* getRequestStream() override { return FRequestStream.get(); }
-  TMemoryStream* getResponseStream() override { return FResponseStream.get(); }
-  TStringList* getRequestHeaderList() override { return FRequestHeaders.get(); }
-  bool Call(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
-            std::uint16_t MaxRetries, TLUMOError& Err, const std::atomic<bool>* PAbort) override;
   // Closes the request, the connection and the session of the attempt in progress; any
   // thread, any time.
   void Abort() override;
 
 private:
   bool InternalCall(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
-                    TLUMOError& Err, const std::atomic<bool>* PAbort);
+                    TLUMOError& Err, const std::atomic<bool>* PAbort) override;
   static void UrlComponentsAlloc(winhttp::URL_COMPONENTS& uc);
   static void UrlComponentsDispose(winhttp::URL_COMPONENTS& uc);
   static int GetResponseStatusCode(winhttp::HINTERNET hRequest);
   static std::string GetResponseHeader(winhttp::HINTERNET hRequest, std::uint32_t InfoLevel);
 
-  std::unique_ptr<TMemoryStream> FRequestStream;
-  std::unique_ptr<TMemoryStream> FResponseStream;
-  std::unique_ptr<TStringList> FRequestHeaders;
   // Of the attempt in progress, null outside one; whoever takes a handle out closes it.
   std::atomic<winhttp::HINTERNET> FhSession{nullptr};
   std::atomic<winhttp::HINTERNET> FhConnect{nullptr};

@@ -37,17 +37,11 @@ void UnloadWinInetLayer() noexcept {
 }  // namespace detail
 
 TeBayWinInetHTTPLayer::TeBayWinInetHTTPLayer(TComponent* AOwner)
-    : TeBayHTTPLayer(AOwner), FRequestStream(std::make_unique<TMemoryStream>()),
-      FResponseStream(std::make_unique<TMemoryStream>()), FRequestHeaders(std::make_unique<TStringList>()),
-      FCache(std::make_shared<http::ConnectionCache>()) {
+    : TeBayAttemptHTTPLayer(AOwner), FCache(std::make_shared<http::ConnectionCache>()) {
   http::SetMaxConnsPerServer(kMaxConnsPerServer);
 }
 
-TeBayWinInetHTTPLayer::~TeBayWinInetHTTPLayer() {
-  FRequestStream.reset();
-  FResponseStream.reset();
-  FRequestHeaders.reset();
-}
+TeBayWinInetHTTPLayer::~TeBayWinInetHTTPLayer() = default;
 
 void TeBayWinInetHTTPLayer::Abort() {
   // Held while closing, so that the attempt's own clean-up waits for an Abort from another
@@ -55,13 +49,6 @@ void TeBayWinInetHTTPLayer::Abort() {
   std::lock_guard g(FHandleLock);
   if (auto r = std::exchange(FhRequest, nullptr)) r->Close();
   if (auto c = std::exchange(FhConnect, nullptr)) c->Close();
-}
-
-bool TeBayWinInetHTTPLayer::Call(const std::string& URL, const std::string& Method, bool Compression,
-                                 std::uint16_t TimeoutSec, std::uint16_t MaxRetries, TLUMOError& Err,
-                                 const std::atomic<bool>* PAbort) {
-  return http::RunAttempts(MaxRetries, PAbort,
-                           [&] { return InternalCall(URL, Method, Compression, TimeoutSec, Err, PAbort); });
 }
 
 bool TeBayWinInetHTTPLayer::InternalCall(const std::string& URL, const std::string& Method, bool Compression,

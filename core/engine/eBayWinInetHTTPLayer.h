@@ -14,18 +14,13 @@ class ConnectionCache;
 class Request;
 }  // namespace http
 
-class LUMO_CORE_API TeBayWinInetHTTPLayer : public TeBayHTTPLayer {
-  LUMO_COMPONENT(TeBayWinInetHTTPLayer, TeBayHTTPLayer)
+class LUMO_CORE_API TeBayWinInetHTTPLayer : public TeBayAttemptHTTPLayer {
+  LUMO_COMPONENT(TeBayWinInetHTTPLayer, TeBayAttemptHTTPLayer)
 public:
   // Also sets the process-wide greatest number of connections per server to 1,024.
   explicit TeBayWinInetHTTPLayer(TComponent* AOwner);
   ~TeBayWinInetHTTPLayer() override;
 
-  TMemoryStream* getRequestStream() override { return FRequestStream.get(); }
-  TMemoryStream* getResponseStream() override { return FResponseStream.get(); }
-  TStringList* getRequestHeaderList() override { return FRequestHeaders.get(); }
-  bool Call(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
-            std::uint16_t MaxRetries, TLUMOError& Err, const std::atomic<bool>* PAbort) override;
   // Closes the request, then the connection of the attempt in progress; any thread, any time.
   void Abort() override;
 
@@ -33,11 +28,8 @@ public:
 
 private:
   bool InternalCall(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
-                    TLUMOError& Err, const std::atomic<bool>* PAbort);
+                    TLUMOError& Err, const std::atomic<bool>* PAbort) override;
 
-  std::unique_ptr<TMemoryStream> FRequestStream;
-  std::unique_ptr<TMemoryStream> FResponseStream;
-  std::unique_ptr<TStringList> FRequestHeaders;
   std::mutex FHandleLock;  // taking a handle and closing it are one step
   std::shared_ptr<http::Connection> FhConnect;  // of the attempt in progress; null outside one
   std::shared_ptr<http::Request> FhRequest;
