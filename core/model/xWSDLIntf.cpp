@@ -172,11 +172,13 @@ void TXWSDLClass::Notification(TComponent* component, TOperation operation) {
 }
 
 void TXWSDLClass::clearChildren() {
-  if (childCount() == 0) return;
-  TLUMORTTIScope scope(*this);
-  const auto& props = scope->PropList;
-  for (std::size_t k = 0; k < props.size(); ++k)
-    if (TXWSDLClass* c = slots()[k]; c && props[k].ClassType) c->Clear();
+  const std::size_t n = childCount();
+  if (n == 0) return;
+  TLUMORTTIScope scope(classInfo());
+  const TLUMORTTIProp* props = scope->PropList.data();
+  TXWSDLClass* const* s = slots();  // clearing a child never moves this object's slots
+  for (std::size_t k = 0; k < n; ++k)
+    if (TXWSDLClass* c = s[k]; c && props[k].ClassType) c->Clear();
 }
 
 void TXWSDLClass::Clear() {
@@ -185,11 +187,13 @@ void TXWSDLClass::Clear() {
 }
 
 bool TXWSDLClass::IsNull() const {
-  if (childCount() == 0) return true;
-  TLUMORTTIScope scope(*this);
-  const auto& props = scope->PropList;
-  for (std::size_t k = 0; k < props.size(); ++k) {
-    const TXWSDLClass* c = slots()[k];
+  const std::size_t n = childCount();
+  if (n == 0) return true;
+  TLUMORTTIScope scope(classInfo());
+  const TLUMORTTIProp* props = scope->PropList.data();
+  TXWSDLClass* const* s = slots();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TXWSDLClass* c = s[k];
     if (!c || !props[k].ClassType || PropertyIsAttribute(props[k].Name)) continue;
     if (!c->IsNull()) return false;
   }
