@@ -64,7 +64,8 @@ Notification Designing SetDesigning Destroying classInfo getRTTIID RegisterClass
 Xmlns SetXmlns PropertyIsAttribute SetPropertyAsAttribute SetAttributeAsProperty AttributeNames
 ParentClass SetParentClass childCount child setChild CopyFrom ToUnicodeString FromUnicodeString
 LoadFromStream LoadFromFile LoadFromZipFile SaveToStream SaveToFile SaveToZipFile
-clearChildren raiseIsNull
+clearChildren raiseIsNull ReserveComponents Attachment attachment setAttachment
+reserveComponentsWithPrefix listPrefix listPrefixWords LeavingOwner
 """.split())
 VALUE_MEMBERS = CLASS_MEMBERS | set("""
 GetW3CValue SetW3CValue W3CStringValue ValueIsXML SetValueIsXML RaiseIsNull storedText

@@ -220,22 +220,13 @@ void XmlWriter::escaped(std::string_view s, Ctx ctx) {
 
 void XmlWriter::name(std::string_view n) {
   if (!IsName(n)) throw EXmlWriteError("Invalid XML name: \"" + std::string(n) + "\"");
-  if (enc_ == Enc::Utf8) {
-    buf_ += n;
-    return;
-  }
-  for (std::size_t i = 0; i < n.size();) {
-    char32_t cp = 0;
-    std::size_t len = decodeUtf8(n, i, cp);
-    if ((enc_ == Enc::Latin1 && cp > 0xFF) || (enc_ == Enc::Ascii && cp > 0x7F))
-      throw EXmlWriteError("Name not representable in the encoding: " + std::string(n));
-    codepoint(cp);
-    i += len;
-  }
+  putName(n, true);
 }
 
 // A name StartElement has already checked.
-void XmlWriter::endName(std::string_view n) {
+void XmlWriter::endName(std::string_view n) { putName(n, false); }
+
+void XmlWriter::putName(std::string_view n, bool checkRange) {
   if (enc_ == Enc::Utf8) {
     buf_ += n;
     return;
@@ -243,6 +234,8 @@ void XmlWriter::endName(std::string_view n) {
   for (std::size_t i = 0; i < n.size();) {
     char32_t cp = 0;
     std::size_t len = decodeUtf8(n, i, cp);
+    if (checkRange && ((enc_ == Enc::Latin1 && cp > 0xFF) || (enc_ == Enc::Ascii && cp > 0x7F)))
+      throw EXmlWriteError("Name not representable in the encoding: " + std::string(n));
     codepoint(cp);
     i += len;
   }

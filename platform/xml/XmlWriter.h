@@ -60,6 +60,7 @@ private:
   void closeStartTag();
   void name(std::string_view n);
   void endName(std::string_view n);
+  void putName(std::string_view n, bool checkRange);
   void markup(std::string_view ascii);
   void escaped(std::string_view text, Ctx ctx);
   void codepoint(char32_t cp);
