@@ -281,10 +281,11 @@ TEST_F(UrlMonikerClient, DestroyedWhileRunningWaitsForItsThread) {
 TEST_F(UrlMonikerClient, AStartFromOnCompleteRunsOnANewThread) {
   int runs = 0;
   client.SetOnComplete([&](TLUMOUrlMoniker* c, HRESULT r) {
-    done.handler()(c, r);
+    // Signal last: once the third completion is seen the test body (and `runs`) may be gone.
     if (++runs < 3) {
       EXPECT_EQ(c->StartASync(), 0);
     }
+    done.handler()(c, r);
   });
   client.SetURL(server.Url());
   ASSERT_EQ(client.StartASync(), 0);
