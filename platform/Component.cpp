@@ -91,7 +91,7 @@ struct RawBlock {  // frees a raw allocation unless released
 }  // namespace
 
 void TComponent::releaseList() noexcept {
-  if (state_ & kListApart) {
+  if (listApart_) {
     auto* a = static_cast<ApartList*>(list_);
     ::operator delete(a->prefix);
     ::operator delete(a->items);
@@ -100,7 +100,7 @@ void TComponent::releaseList() noexcept {
     ::operator delete(listPrefix());
   }
   list_ = nullptr;
-  state_ &= ~kListApart;
+  listApart_ = false;
 }
 
 void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
@@ -135,7 +135,7 @@ void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
   }
   list_ = list;
   prefixWords_ = words;
-  if (apart) state_ |= kListApart;
+  if (apart) listApart_ = true;
 }
 
 void TComponent::ReserveComponents(std::size_t n) {

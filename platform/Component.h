@@ -78,7 +78,7 @@ protected:
   void reserveComponentsWithPrefix(std::size_t n, std::uint16_t words);
   void* listPrefix() const noexcept {
     if (!list_) return nullptr;
-    if (state_ & kListApart) return static_cast<const ApartList*>(list_)->prefix;
+    if (listApart_) return static_cast<const ApartList*>(list_)->prefix;
     return reinterpret_cast<void**>(list_) - prefixWords_;
   }
   std::uint16_t listPrefixWords() const noexcept { return prefixWords_; }
@@ -88,11 +88,11 @@ protected:
   virtual void LeavingOwner() {}
 
 private:
-  enum : std::uint8_t { kDesigning = 1, kDestroying = 2, kListApart = 4 };
+  enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
   struct Extra;  // name, free-notification links and attachment; allocated only when used
   // Header of the block made when the component first owns a child or needs its extras; the
   // children's pointers follow it, a derived class's words precede it. A list too large for
-  // one small block (kListApart) keeps words and children in allocations of their own.
+  // one small block (listApart_) keeps words and children in allocations of their own.
   struct List {
     Extra* extra;  // owned
     std::uint32_t count;
@@ -103,7 +103,7 @@ private:
     TComponent** items;
   };
   TComponent** items() const noexcept {
-    return state_ & kListApart ? static_cast<ApartList*>(list_)->items
+    return listApart_ ? static_cast<ApartList*>(list_)->items
                                : reinterpret_cast<TComponent**>(list_ + 1);
   }
   void releaseList() noexcept;
@@ -116,6 +116,9 @@ private:
   TComponent* owner_ = nullptr;
   List* list_ = nullptr;
   std::uint8_t state_ = 0;
+  // A byte of its own: the list changes on the thread that adds a child while another thread
+  // may ask Destroying().
+  bool listApart_ = false;
   std::uint16_t prefixWords_ = 0;  // words in front of the list
 };
 
