@@ -401,8 +401,8 @@ TEST_F(EngineTest, AStartedCallWhoseStartingThreadEndedStillEnds) {
   svc.NewEcho("x");
   TeBayTestHTTPLayer::Queue({.delayMs = 50});
   std::thread([&] { ASSERT_TRUE(svc.Start()); }).join();  // ends without dispatching
-  ASSERT_TRUE(waitUntil([&] { return !svc.Busy(); }));
-  EXPECT_EQ(ev.success, 1);
+  // Busy clears before the event is raised: wait for both.
+  ASSERT_TRUE(waitUntil([&] { return !svc.Busy() && ev.success == 1; }));
   // The next Start makes a window on the thread that calls it.
   ASSERT_TRUE(svc.Start());
   ASSERT_TRUE(pumpUntil([&] { return !svc.Busy(); }));
