@@ -182,6 +182,7 @@ void TComponent::DestroyComponents() {
   while (list_ && list_->count > 0) {
     TComponent* c = items()[--list_->count];
     c->owner_ = nullptr;
+    OwnedComponentDestroying(c);
     delete c;
   }
 }

@@ -86,6 +86,9 @@ protected:
   // Runs on a live component just before it leaves its owner (removed, or inserted into
   // another), while Owner() still answers the one it leaves.
   virtual void LeavingOwner() {}
+  // Runs on the owner just before DestroyComponents destroys an owned child, so that a derived
+  // class can drop its own references to it.
+  virtual void OwnedComponentDestroying(TComponent*) {}
 
 private:
   enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };

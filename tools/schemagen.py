@@ -65,7 +65,7 @@ Xmlns SetXmlns PropertyIsAttribute SetPropertyAsAttribute SetAttributeAsProperty
 ParentClass SetParentClass childCount child setChild CopyFrom ToUnicodeString FromUnicodeString
 LoadFromStream LoadFromFile LoadFromZipFile SaveToStream SaveToFile SaveToZipFile
 clearChildren raiseIsNull ReserveComponents Attachment attachment setAttachment
-reserveComponentsWithPrefix listPrefix listPrefixWords LeavingOwner
+reserveComponentsWithPrefix listPrefix listPrefixWords LeavingOwner OwnedComponentDestroying
 """.split())
 VALUE_MEMBERS = CLASS_MEMBERS | set("""
 GetW3CValue SetW3CValue W3CStringValue ValueIsXML SetValueIsXML RaiseIsNull storedText

@@ -126,6 +126,12 @@ void TXWSDLClass::SetParentClass(TXWSDLClass* p) {
   set(fParentIsOwner, p && p == Owner());
 }
 
+void TXWSDLClass::OwnedComponentDestroying(TComponent* c) {
+  // A caller's DestroyComponents must not leave slots pointing at freed children; in the
+  // object's own teardown the slots go with it.
+  if (!has(fDestroying)) forgetChild(c);
+}
+
 void TXWSDLClass::LeavingOwner() {
   if (!has(fParentIsOwner)) return;
   makeSide().parent = static_cast<TXWSDLClass*>(Owner());

@@ -143,6 +143,7 @@ private:
   void forgetChild(const void* c) noexcept;
   bool holdsChild(const void* c) const noexcept;
   void LeavingOwner() override;
+  void OwnedComponentDestroying(TComponent* c) override;
 
   // The flags fill the component's tail: four words in all.
   std::uint16_t flags_ = 0;

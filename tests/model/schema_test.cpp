@@ -198,6 +198,11 @@ TEST(SchemaObject, ChildPointersFollowTheCaller) {
   EXPECT_EQ(e.ErrorCode(), nullptr);
   EXPECT_TRUE(e.IsNull());
 
+  // Destroying the owned children empties their slots.
+  e.DestroyComponents();
+  EXPECT_EQ(e.ErrorParameters(), nullptr);
+  EXPECT_TRUE(e.IsNull());
+
   // Only the declared class (or a descendant) fits a slot.
   TTst_int wrong(nullptr);
   EXPECT_THROW(e.setChild(0, &wrong), EInvalidCast);
