@@ -63,10 +63,11 @@ std::int64_t PeakScope::Extra() const noexcept { return gPeak - base_; }
 
 }  // namespace lumo::bench
 
-// The replacements hand out malloc blocks, so free is the matching release.
+// The replacements hand out malloc blocks, so free is the matching release. Kept out of line,
+// or the optimiser pairs the inlined malloc with operator delete and warns.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
+__attribute__((noinline)) void* operator new(std::size_t n) {
   if (void* p = lumo::bench::counted(std::malloc(n ? n : 1))) return p;
   throw std::bad_alloc();
 }

@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/xmlmemory.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,87 +11,24 @@
 #include <memory>
 #include <cstring>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 
+#include "bench/AllocationCount.h"
 #include "core/model/uLUMOMSXML3.h"
 #include "core/model/xWSDLIntf.h"
 
-// ---- allocation accounting (C++ and libxml2) -------------------------------------------------
-
-namespace {
-// Counting costs time: it is on only for the one run that measures memory.
-bool gCounting = false;
-std::size_t gCurrent = 0, gPeak = 0;
-void* counted(void* p) {
-  if (p && gCounting) {
-    gCurrent += malloc_usable_size(p);
-    if (gCurrent > gPeak) gPeak = gCurrent;
-  }
-  return p;
-}
-void uncount(void* p) {
-  // A block allocated before counting began may be freed now: never go below zero.
-  if (p && gCounting) gCurrent -= std::min(gCurrent, malloc_usable_size(p));
-}
-void* xMalloc(size_t n) { return counted(std::malloc(n)); }
-void xFree(void* p) {
-  uncount(p);
-  std::free(p);
-}
-void* xRealloc(void* p, size_t n) {
-  uncount(p);
-  void* q = std::realloc(p, n);
-  if (!q && p) counted(p);  // the old block is still there
-  return counted(q);
-}
-char* xStrdup(const char* s) {
-  std::size_t n = std::strlen(s) + 1;
-  char* d = static_cast<char*>(xMalloc(n));
-  if (d) std::memcpy(d, s, n);
-  return d;
-}
-}  // namespace
-
-// Replaced allocation functions hand out malloc blocks, so free is the matching release. Kept
-// out of line, or the optimiser pairs the inlined malloc with operator delete and warns.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-__attribute__((noinline)) void* operator new(std::size_t n) {
-  if (void* p = counted(std::malloc(n ? n : 1))) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  uncount(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  uncount(p);
-  std::free(p);
-}
-#pragma GCC diagnostic pop
-
 namespace {
 
-// Peak bytes allocated while `f` runs once (blocks allocated before are not counted).
+// Peak bytes allocated while `f` runs once, above what was in use before.
 template <class F>
 double peakOf(F&& f) {
-  gCurrent = gPeak = 0;
-  gCounting = true;
+  lumo::bench::PeakScope scope;
   f();
-  gCounting = false;
-  return static_cast<double>(gPeak);
+  return static_cast<double>(scope.Extra());
 }
 
-void setUp() {
-  static bool done = [] {
-    xmlMemSetup(xFree, xMalloc, xRealloc, xStrdup);
-    xmlInitParser();
-    return true;
-  }();
-  (void)done;
-}
+void setUp() { lumo::bench::CountLibXml2Allocations(); }
 
 // The 10.6 MB Finding reply, unpacked in memory once.
 const std::string& reply() {
