@@ -1,5 +1,6 @@
 // Start-up of LumoApi1: each service's schema unit registers its classes by name when the
 // library loads. What runs here must not rely on the library's dynamic initializers.
+#include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "api1/trading/eBayTradingAPI.h"
 
 namespace lumo::detail {
@@ -7,7 +8,11 @@ namespace lumo::detail {
 namespace {
 // The class descriptions are constant-initialized, so they are complete before any start-up
 // routine runs; each registration runs once.
-__attribute__((constructor)) void lumoApi1Load() { RegisterTradingSchema(); }
+__attribute__((constructor)) void lumoApi1Load() {
+  RegisterTradingSchema();
+  InitializeMerchantDataSchema();
+}
+__attribute__((destructor)) void lumoApi1Unload() { FinalizeMerchantDataSchema(); }
 }  // namespace
 
 }  // namespace lumo::detail
