@@ -15,7 +15,8 @@ Description lines (one entry per line; indented lines are the properties of the 
           [head=<A>,<B>] [arraywalk=calls,<A>,...] [request=<class>] [response=<class>]
           [ids=given]           (a share of a unit: IDs as given, gaps allowed, order still checked)
   counts <key>=<n> ...          keys: classes registered builtin simple enum values open closed
-                                record derived element call array
+                                record derived element call array properties attributed
+                                (properties: declared ones; attributed: classes naming attributes)
   builtin <name> <id> <CoreClass>
   simple <name> <id> : <parent>          then "  @<attr> <Type>" lines
   enum <name> <id> open|closed <value> ...
@@ -23,6 +24,7 @@ Description lines (one entry per line; indented lines are the properties of the 
   element <name> <id> : <parent>
   call <Name> <rt> <r> <st> <s> [: <reqbase> <respbase>]   then "  > prop T" / "  < prop T" lines
   call <Name> <req> <resp> [: <reqbase> <respbase>]        (two-class shape: <Name>Request/Response)
+  call <Name> = <RequestClass> <ResponseClass>             (classes declared by their own lines)
   array <Element> <id>                  (arrays=listed only)
   unit <Name>                           later entries belong to that unit: registered after the rest
 """
@@ -42,7 +44,7 @@ CORE_VALUE_CLASSES = {
 }
 
 COUNT_KEYS = ("classes", "registered", "builtin", "simple", "enum", "values", "open", "closed",
-              "record", "derived", "element", "call", "array")
+              "record", "derived", "element", "call", "array", "properties", "attributed")
 
 CPP_KEYWORDS = set("""
 alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
@@ -122,6 +124,7 @@ class Call:
         self.response = None
         self.request_elem = None  # class the component swaps in
         self.response_elem = None
+        self.refs = None          # "call <Name> = <request> <response>": the two class names
 
 
 class Schema:
@@ -211,6 +214,7 @@ def parse(path):
         raise s.err(len(lines), 'no "service" line')
     if s.paired:
         add_paired_arrays(s)
+    resolve_call_refs(s)
     return s
 
 
@@ -303,6 +307,8 @@ def parse_class(s, kind, words, no, unit):
 
 
 def parse_call(s, words, no, unit):
+    if len(words) > 2 and words[2] == "=":
+        return parse_call_ref(s, words, no)
     head, sep, bases = " ".join(words[1:]).partition(":")
     ids = head.split()
     if len(ids) not in (3, 5) or (sep and len(bases.split()) != 2):
@@ -336,6 +342,47 @@ def parse_call(s, words, no, unit):
         raise s.err(no, f"call {name} is declared twice")
     s.calls.append(call)
     return call
+
+
+def parse_call_ref(s, words, no):
+    # The classes are declared on lines of their own, anywhere in the file; resolved later.
+    if len(words) != 5:
+        raise s.err(no, "expected: call <Name> = <request class> <response class>")
+    name = words[1]
+    if not IDENT.match(name):
+        raise s.err(no, f"call name '{name}' is not an identifier")
+    if any(c.name == name for c in s.calls):
+        raise s.err(no, f"call {name} is declared twice")
+    call = Call(name, no)
+    call.refs = (words[3], words[4])
+    s.calls.append(call)
+    return None  # no property lines: they belong to the classes' own entries
+
+
+def resolve_call_refs(s):
+    for call in s.calls:
+        refs = call.refs
+        if refs is None:
+            continue
+        got = []
+        for n in refs:
+            c = s.by_name.get(n)
+            if c is None or c.kind not in ("record", "element"):
+                raise s.err(call.line, f"call {call.name}: {n} is not a record of this "
+                            "description")
+            got.append(c)
+        rq, rs = got
+        # The engine takes the call name from the request class: the text before "Request",
+        # the first letter's case aside.
+        stem = rq.name.split("Request", 1)[0]
+        if "Request" not in rq.name or stem[:1].lower() + stem[1:] != \
+                call.name[:1].lower() + call.name[1:]:
+            raise s.err(call.line, f"call {call.name}: the request class {rq.name} would give "
+                        f"the call name '{stem}'")
+        call.request = call.request_elem = rq
+        call.response = call.response_elem = rs
+        rq.call = call.name
+        rs.call = rs.call or call.name  # a response class may serve several calls
 
 
 def parse_prop(s, target, text, no):
@@ -740,6 +787,8 @@ def compute_counts(s):
         "element": sum(c.kind == "element" and c.call is None for c in named),
         "call": len([k for k in s.calls if k.request.unit is None]),
         "array": len(arrays),
+        "properties": sum(len(c.props) for c in named),
+        "attributed": sum(any(p.attribute for p in c.props) for c in named),
     }
 
 
