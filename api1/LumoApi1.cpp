@@ -1,6 +1,11 @@
 // Start-up of LumoApi1: each service's schema unit registers its classes by name when the
 // library loads. What runs here must not rely on the library's dynamic initializers.
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
+#include "api1/services/eBayBestMatchAPI.h"
+#include "api1/services/eBayMerchandisingAPI.h"
+#include "api1/services/eBayProductAPI.h"
+#include "api1/services/eBayProductMetaAPI.h"
+#include "api1/services/eBayShoppingAPI.h"
 #include "api1/trading/eBayTradingAPI.h"
 
 namespace lumo::detail {
@@ -11,6 +16,11 @@ namespace {
 __attribute__((constructor)) void lumoApi1Load() {
   RegisterTradingSchema();
   InitializeMerchantDataSchema();
+  RegisterBestMatchSchema();
+  RegisterMerchandisingSchema();
+  RegisterProductSchema();
+  RegisterProductMetaSchema();
+  RegisterShoppingSchema();
 }
 __attribute__((destructor)) void lumoApi1Unload() { FinalizeMerchantDataSchema(); }
 }  // namespace
