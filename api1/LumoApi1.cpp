@@ -2,6 +2,8 @@
 // library loads. What runs here must not rely on the library's dynamic initializers.
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "api1/services/eBayBestMatchAPI.h"
+#include "api1/services/eBayFeedbackAPI.h"
+#include "api1/services/eBayFindingAPI.h"
 #include "api1/services/eBayMerchandisingAPI.h"
 #include "api1/services/eBayProductAPI.h"
 #include "api1/services/eBayProductMetaAPI.h"
@@ -21,6 +23,8 @@ __attribute__((constructor)) void lumoApi1Load() {
   RegisterProductSchema();
   RegisterProductMetaSchema();
   RegisterShoppingSchema();
+  RegisterFindingSchema();
+  RegisterFeedbackSchema();
 }
 __attribute__((destructor)) void lumoApi1Unload() { FinalizeMerchantDataSchema(); }
 }  // namespace
