@@ -13,7 +13,6 @@ Description lines (one entry per line; indented lines are the properties of the 
   # lumo-schema 1
   service <Name> prefix=<P> arrays=listed|paired [ns=<uri>] [base=<id>] [order=sorted]
           [head=<A>,<B>] [arraywalk=calls,<A>,...] [request=<class>] [response=<class>]
-          [ids=given]           (a share of a unit: IDs as given, gaps allowed, order still checked)
   counts <key>=<n> ...          keys: classes registered builtin simple enum values open closed
                                 record derived element call array properties attributed
                                 (properties: declared ones; attributed: classes naming attributes)
@@ -228,7 +227,7 @@ def parse_service(s, words, no):
     for w in words[2:]:
         k, eq, v = w.partition("=")
         if not eq or k not in ("prefix", "ns", "arrays", "base", "order", "head", "arraywalk",
-                               "request", "response", "ids"):
+                               "request", "response"):
             raise s.err(no, f"bad service option '{w}'")
         s.opts[k] = v
     p = s.opts.get("prefix")
@@ -240,8 +239,6 @@ def parse_service(s, words, no):
         raise s.err(no, "base=<id> must be a number")
     if s.opts.get("order", "sorted") != "sorted":
         raise s.err(no, "the only order rule is order=sorted")
-    if s.opts.get("ids", "dense") not in ("dense", "given"):
-        raise s.err(no, "ids=dense (the default) or ids=given")
     s.opts.setdefault("request", "AbstractRequestType")
     s.opts.setdefault("response", "AbstractResponseType")
 
@@ -671,8 +668,6 @@ def check_layout(s):
     named = id_order(s.named())
     if not named:
         raise s.err(s.service_line, "the description declares no class")
-    if s.opts.get("ids") == "given":
-        return  # a share of a unit: its classes keep the IDs they have in the whole unit
     base = int(s.opts.get("base", named[0].id))
     step = 2 if s.paired else 1
     for i, c in enumerate(named):
