@@ -1,0 +1,5 @@
+# The Product schema classes (unit eBayProductAPI) and its engine and component.
+lumo_generate_schema(TARGET LumoApi1 SERVICE Product
+  SCHEMA "${CMAKE_SOURCE_DIR}/schemas/product.schema"
+  SHARDS 1
+  EXPORT LUMO_API1_API)

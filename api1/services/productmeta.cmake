@@ -1,0 +1,5 @@
+# The ProductMeta schema classes (unit eBayProductMetaAPI) and its engine and component.
+lumo_generate_schema(TARGET LumoApi1 SERVICE ProductMeta
+  SCHEMA "${CMAKE_SOURCE_DIR}/schemas/productmeta.schema"
+  SHARDS 1
+  EXPORT LUMO_API1_API)
