@@ -13,62 +13,13 @@
 #include "platform/Exceptions.h"
 #include "platform/Threads.h"
 
-#ifndef LUMO_VENDOR_URL
-#error LUMO_VENDOR_URL must be defined by the build
-#endif
-#ifndef LUMO_VENDOR_CONTACT
-#error LUMO_VENDOR_CONTACT must be defined by the build
-#endif
-
 namespace lumo {
 
-LUMO_COMPONENT_IMPL(TCustomeBayTrading, TeBay)
+LUMO_COMPONENT_IMPL(TCustomeBayTrading, TeBayService)
 
 namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
-
-// The call name of a request class: the text after its first '_', cut before the first
-// "Request" in that text; empty when none follows.
-std::string callNameOf(std::string_view className) {
-  const auto us = className.find('_');
-  if (us == std::string_view::npos) return {};
-  const std::string_view rest = className.substr(us + 1);
-  const auto rq = rest.find("Request");
-  if (rq == std::string_view::npos) return {};
-  return std::string(rest.substr(0, rq));
-}
-
-// A value that would end the header line early, or smuggle a further one in.
-void addHeader(TStringList& headers, std::string_view name, std::string_view value) {
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-    throw Exception("Header " + std::string(name) + " holds a line break or NUL");
-  std::string line;
-  line.reserve(name.size() + 2 + value.size());
-  line.append(name).append(": ").append(value);
-  headers.Add(std::move(line));
-}
-
-// The multipart/form-data body of a request with byte content: the document as part "XML",
-// the bytes as part "DATA". Peers rely on this framing byte for byte.
-std::string multipartBody(std::string_view boundary, std::string_view xml, std::string_view data) {
-  std::string b;
-  b.reserve(xml.size() + data.size() + 320 + 3 * boundary.size());
-  b.append("--").append(boundary).append(kCRLF);
-  b.append("Content-Disposition: form-data; name=\"XML\"").append(kCRLF);
-  b.append("Content-Type: text/plain; charset=US-ASCII").append(kCRLF);
-  b.append("Content-Transfer-Encoding: 8bit").append(kCRLF);
-  b.append(kCRLF);
-  b.append(xml);
-  b.append(kCRLF).append(kCRLF).append("--").append(boundary).append(kCRLF);
-  b.append("Content-Disposition: form-data; name=\"DATA\"").append(kCRLF);
-  b.append("Content-Type: application/octet-stream; charset=ISO-8859-1").append(kCRLF);
-  b.append("Content-Transfer-Encoding: binary").append(kCRLF);
-  b.append(kCRLF);
-  b.append(data);
-  b.append(kCRLF).append(kCRLF).append("--").append(boundary).append("--").append(kCRLF);
-  return b;
-}
 
 // The picture service's upload form: field s = "0", field p = the picture.
 std::string pictureForm(std::string_view boundary, std::string_view picture) {
@@ -154,177 +105,12 @@ private:
 
 }  // namespace
 
-TCustomeBayTrading::TCustomeBayTrading(TComponent* owner) : TeBay(owner) {}
-
-TCustomeBayTrading::~TCustomeBayTrading() { BeforeDestruction(); }
-
-namespace {
-// A held object seen as class T: nil stays nil, an object of another class is refused.
-template <class T>
-T* heldAs(TXWSDLClass* held) {
-  if (held != nullptr && !held->InheritsFrom(T::Meta)) throw EInvalidCast("Invalid class typecast");
-  return static_cast<T*>(held);
-}
-}  // namespace
-
-TeBayT_AbstractRequestType* TCustomeBayTrading::Request() const {
-  RaiseBusy();
-  return heldAs<TeBayT_AbstractRequestType>(FRequest);
-}
-
-void TCustomeBayTrading::SetRequest(TeBayT_AbstractRequestType* v) {
-  RaiseBusy();
-  FRequest = v;
-}
-
-TeBayT_AbstractResponseType* TCustomeBayTrading::Response() const {
-  RaiseBusy();
-  return heldAs<TeBayT_AbstractResponseType>(FResponse);
-}
-
-void TCustomeBayTrading::SetResponse(TeBayT_AbstractResponseType* v) {
-  RaiseBusy();
-  FResponse = v;
-}
-
-std::string TCustomeBayTrading::GetAPIVersion() const { return "1415"; }
-
-bool TCustomeBayTrading::IsSessionValid() {
-  const TeBaySession* s = FeBaySession;
-  return s != nullptr && !s->getDevID().empty() && !s->getAppID().empty() &&
-         !s->getCertID().empty() && !s->getTradingUrl().empty() && !s->getEPSURL().empty();
-}
+TCustomeBayTrading::TCustomeBayTrading(TComponent* owner) : TeBayService(owner, kTradingServiceRow) {}
 
 bool TCustomeBayTrading::MakeDaCall() {
   if (FRequest != nullptr && FRequest->InheritsFrom(TeBayT_EPSRequestType::Meta))
     return makePictureUpload();
-
-  // The engine checked that both objects exist; their classes are checked here.
-  if (!FRequest->InheritsFrom(TeBayT_AbstractRequestType::Meta) ||
-      !FResponse->InheritsFrom(TeBayT_AbstractResponseType::Meta)) {
-    setLUMOError(FErr, 13, "Request or response is not a Trading object");
-    return false;
-  }
-  const auto& request = static_cast<const TeBayT_AbstractRequestType&>(*FRequest);
-  auto& response = static_cast<TeBayT_AbstractResponseType&>(*FResponse);
-
-  if (!AbstractRequestTypeToHTTPRequest(request, *FXMLRequestStream,
-                                        *FHTTPLayer->getRequestHeaderList(),
-                                        *FHTTPLayer->getRequestStream()) ||
-      FAbort.load())
-    return false;
-  if (!FHTTPLayer->Call(FeBaySession->getTradingUrl(), "POST", FeBayHTTP->GetCompression(),
-                        FeBayHTTP->GetTimeOut(), FeBayHTTP->GetRetries(), FErr, &FAbort) ||
-      FAbort.load())
-    return false;
-  return HTTPResponseToAbstractResponseType(*FHTTPLayer->getResponseStream(), *FXMLResponseStream,
-                                            response);
-}
-
-bool TCustomeBayTrading::AbstractRequestTypeToHTTPRequest(const TeBayT_AbstractRequestType& Request,
-                                                          TMemoryStream& XMLRequest,
-                                                          TStringList& Headers,
-                                                          TMemoryStream& Body) {
-  if (FAbort.load()) return false;
-  TComScope com;
-  try {
-    XMLRequest.Clear();
-    Body.Clear();
-    Headers.Clear();
-
-    const std::string callName = callNameOf(Request.ClassName());
-    FRequestType = callName;
-
-    const TeBaySession& s = *FeBaySession;
-    const std::string oauth = s.getOAuth();
-    const std::string devID = s.getDevID();
-    const std::string appID = s.getAppID();
-    const std::string certID = s.getCertID();
-    if (!oauth.empty()) addHeader(Headers, "X-EBAY-API-IAF-TOKEN", oauth);
-    std::string level = GetAPIVersion();
-    const auto first = level.find_first_not_of(' ');
-    const auto last = level.find_last_not_of(' ');
-    level = first == std::string::npos ? std::string() : level.substr(first, last - first + 1);
-    addHeader(Headers, "X-EBAY-API-COMPATIBILITY-LEVEL", level);
-    addHeader(Headers, "X-EBAY-API-CALL-NAME", callName);
-    addHeader(Headers, "X-EBAY-API-SITEID", std::to_string(s.getSiteID()));
-    addHeader(Headers, "XML-ENGINE-VENDOR", LUMO_VENDOR_URL " / " LUMO_VENDOR_CONTACT " ");
-    addHeader(Headers, "X-EBAY-API-SESSION-CERTIFICATE", devID + ";" + appID + ";" + certID);
-    addHeader(Headers, "X-EBAY-API-DEV-NAME", devID);
-    addHeader(Headers, "X-EBAY-API-APP-NAME", appID);
-    addHeader(Headers, "X-EBAY-API-CERT-NAME", certID);
-
-    TMemoryStream attachment;
-    {
-      TLUMOXml xml;
-      xml.TradingXWSDLRequestObjectToXMLRequestStream(
-          TLUMORequestCredentials{s.getOAuth(), s.getToken()}, Request, callName, XMLRequest,
-          &attachment, &FAbort);
-    }
-
-    if (attachment.Size() == 0) {
-      Headers.Add("Content-Type: text/xml");
-      Body.Assign(XMLRequest.View());
-      return true;
-    }
-    const std::string boundary = getUniqueID();
-    Headers.Add("Content-Type: multipart/form-data; boundary=" + boundary);
-    Body.Assign(multipartBody(boundary, XMLRequest.View(), attachment.View()));
-    Headers.Add("Content-Length: " + std::to_string(Body.Size()));
-    return true;
-  } catch (const std::exception& e) {
-    setLUMOError(FErr, 13, e.what());
-    XMLRequest.Clear();
-    Body.Clear();
-    Headers.Clear();
-    return false;
-  }
-}
-
-bool TCustomeBayTrading::HTTPResponseToAbstractResponseType(TMemoryStream& Reply,
-                                                            TMemoryStream& XMLResponse,
-                                                            TeBayT_AbstractResponseType& Response) {
-  if (FAbort.load()) return false;
-  TComScope com;
-  try {
-    Response.Clear();
-    XMLResponse.Seek(0, TSeekOrigin::soEnd);
-    XMLResponse.WriteBuffer(Reply.View());
-    Reply.SetPosition(0);
-    if (FAbort.load()) return false;
-
-    {
-      TLUMOXml xml;
-      xml.XMLStreamToXWSDLObject(Response, Reply, &FAbort);
-    }
-    if (FAbort.load()) return false;
-
-    // An Ack element without text counts as none.
-    const TeBayT_AckCodeType* ack = Response.Ack();
-    if (ack->IsNull() || ack->GetW3CValue().empty()) {
-      setLUMOError(FErr, 12, FRequestType.get());
-      return false;
-    }
-    const std::string ackText = ack->GetW3CValue();
-    FSuccess = ackText == "Success" || ackText == "Warning";
-    if (ackText != "Success") {
-      // A reply without a usable first error entry leaves the record as it was.
-      const TeBayT_ErrorType_Array* errors = Response.Errors();
-      if (errors->Count() > 0) {
-        const TeBayT_ErrorType* first = errors->Get(0);
-        if (!first->ErrorCode()->IsNull() && !first->ShortMessage()->IsNull())
-          setLUMOError(FErr, FSuccess ? 8 : 5, first->ShortMessage()->GetW3CValue(),
-                       first->ErrorCode()->GetW3CValue());
-      }
-    }
-    return FSuccess;
-  } catch (const std::exception&) {
-    setLUMOError(FErr, 4);
-    Response.Clear();
-    Reply.Clear();
-    XMLResponse.Clear();
-    return false;
-  }
+  return TeBayService::MakeDaCall();
 }
 
 bool TCustomeBayTrading::makePictureUpload() {
@@ -342,10 +128,7 @@ bool TCustomeBayTrading::makePictureUpload() {
                         *FHTTPLayer->getRequestStream()) ||
       FAbort.load())
     return false;
-  if (!FHTTPLayer->Call(FeBaySession->getEPSURL(), "POST", FeBayHTTP->GetCompression(),
-                        FeBayHTTP->GetTimeOut(), FeBayHTTP->GetRetries(), FErr, &FAbort) ||
-      FAbort.load())
-    return false;
+  if (!Exchange(FeBaySession->getEPSURL())) return false;
   if (!HTTPResponseToEPS(response, *FHTTPLayer->getResponseStream())) return false;
   FSuccess = true;
   return true;
