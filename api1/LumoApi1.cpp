@@ -1,5 +1,6 @@
 // Start-up of LumoApi1: each service's schema unit registers its classes by name when the
 // library loads. What runs here must not rely on the library's dynamic initializers.
+#include "api1/exchange/eBayClientAlertAPI.h"
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "api1/services/eBayBestMatchAPI.h"
 #include "api1/services/eBayFeedbackAPI.h"
@@ -25,6 +26,7 @@ __attribute__((constructor)) void lumoApi1Load() {
   RegisterShoppingSchema();
   RegisterFindingSchema();
   RegisterFeedbackSchema();
+  RegisterClientAlertSchema();
 }
 __attribute__((destructor)) void lumoApi1Unload() { FinalizeMerchantDataSchema(); }
 }  // namespace

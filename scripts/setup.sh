@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang python3 pkg-config zip unzip openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libcurl4-openssl-dev libxml2-dev libssl-dev libsodium-dev libclang-rt-14-dev)
+  zlib1g-dev libcurl4-openssl-dev libxml2-dev libssl-dev libsodium-dev libclang-rt-14-dev
+  rapidjson-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
