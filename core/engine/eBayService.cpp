@@ -1,11 +1,10 @@
 #include "core/engine/eBayService.h"
 
-#include <charconv>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "core/engine/LUMOError.h"
 #include "core/model/uLUMOMSXML3.h"
@@ -84,18 +83,43 @@ const TXWSDLClass* firstOf(const TXWSDLClass* obj, std::string_view name) {
   return a->Get(0);
 }
 
-// An error id as an optional sign and decimal digits, written back without leading zeros.
+// An error id as the schema's integers read it (an optional sign and decimal digits),
+// written back in decimal: "007" gives "7". Other text counts as no id.
 bool decimalId(std::string_view text, std::string& code) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  code = std::to_string(v);
-  return true;
+  try {
+    code = std::to_string(
+        XWSDLTextToInt(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Byte-content values the writer sends as attachment bytes (non-null, held as elements, in
+// records and arrays alike), counted up to `limit`.
+std::size_t attachmentCount(const TXWSDLClass& obj, std::size_t limit) {
+  if (const auto* bytes = dynamic_cast<const TXWSDLStream*>(&obj)) return bytes->IsNull() ? 0 : 1;
+  std::size_t n = 0;
+  if (const auto* a = dynamic_cast<const TXWSDLArray*>(&obj)) {
+    for (int i = 0; i < a->Count() && n < limit; ++i) n += attachmentCount(*a->Get(i), limit - n);
+    return n;
+  }
+  if (obj.childCount() == 0) return 0;
+  TLUMORTTIScope scope(obj);
+  for (std::size_t k = 0; k < obj.childCount() && n < limit; ++k) {
+    const TXWSDLClass* c = obj.child(k);
+    if (c != nullptr && !obj.PropertyIsAttribute(scope->PropList[k].Name))
+      n += attachmentCount(*c, limit - n);
+  }
+  return n;
 }
 
 }  // namespace
+
+TXWSDLClass* CheckedAs(TXWSDLClass* held, const TMetaClass& cls) {
+  if (held != nullptr && !held->InheritsFrom(cls)) throw EInvalidCast("Invalid class typecast");
+  return held;
+}
 
 TeBayService::TeBayService(TComponent* owner, const TeBayServiceRow& row) : TeBay(owner), FRow(row) {}
 
@@ -237,6 +261,12 @@ bool TeBayService::Exchange(const std::string& Url, const std::string& Method) {
          !FAbort.load();
 }
 
+std::string TeBayService::CallNameFor(const TXWSDLClass& Request) const {
+  const bool soa = FRow.Headers == TeBayHeaderSet::SoaAppName || FRow.Headers == TeBayHeaderSet::SoaToken ||
+                   FRow.Headers == TeBayHeaderSet::SoaConsumerId;
+  return CallNameOf(Request.ClassName(), soa);
+}
+
 bool TeBayService::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, TMemoryStream& XMLRequest,
                                                     TStringList& Headers, TMemoryStream& Body) {
   if (FAbort.load()) return false;
@@ -246,12 +276,13 @@ bool TeBayService::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, 
     Body.Clear();
     Headers.Clear();
 
-    const bool soa = FRow.Headers == TeBayHeaderSet::SoaAppName || FRow.Headers == TeBayHeaderSet::SoaToken ||
-                     FRow.Headers == TeBayHeaderSet::SoaConsumerId;
-    const std::string callName = CallNameOf(Request.ClassName(), soa);
+    const std::string callName = CallNameFor(Request);
     FRequestType = callName;
     AddServiceHeaders(Headers, callName);
 
+    // The body has one DATA part, and nothing in it would tell two contents apart.
+    if (attachmentCount(Request, 2) > 1)
+      throw Exception("The request holds more than one byte content; a request carries one attachment");
     TMemoryStream attachment;
     {
       const TeBaySession& s = *FeBaySession;
@@ -356,33 +387,29 @@ TeBayService& TeBayServiceFunction::service() const {
   return *c;
 }
 
-namespace {
-// The engine's typed read of a slot: nil stays nil, another class raises.
-TXWSDLClass* heldChecked(TXWSDLClass* held, const TMetaClass& base) {
-  if (held != nullptr && !held->InheritsFrom(base)) throw EInvalidCast("Invalid class typecast");
-  return held;
-}
-}  // namespace
-
 void TeBayServiceFunction::RequestResponseClassCheck(const TMetaClass& RequestClass,
                                                      const TMetaClass& ResponseClass) {
   TeBayService& c = service();
+  const TMetaClass& requestBase = *c.FRow.RequestBase;
+  const TMetaClass& responseBase = *c.FRow.ResponseBase;
+  // A call of another service is refused before anything is freed.
+  if (!RequestClass.InheritsFrom(requestBase) || !ResponseClass.InheritsFrom(responseBase))
+    throw EInvalidCast("Invalid class typecast");
   c.RaiseBusy();
-  if (TXWSDLClass* rq = heldChecked(c.FRequest, *c.FRow.RequestBase); rq == nullptr || !rq->InheritsFrom(RequestClass)) {
+  if (TXWSDLClass* rq = CheckedAs(c.FRequest, requestBase); rq == nullptr || !rq->InheritsFrom(RequestClass)) {
     if (rq != nullptr) {
       c.FRequest = nullptr;
       delete rq;
     }
-    c.FRequest = heldChecked(CreateAs<TXWSDLClass>(RequestClass, &c), *c.FRow.RequestBase);
+    c.FRequest = CreateAs<TXWSDLClass>(RequestClass, &c);
   }
   c.RaiseBusy();
-  if (TXWSDLClass* rs = heldChecked(c.FResponse, *c.FRow.ResponseBase);
-      rs == nullptr || !rs->InheritsFrom(ResponseClass)) {
+  if (TXWSDLClass* rs = CheckedAs(c.FResponse, responseBase); rs == nullptr || !rs->InheritsFrom(ResponseClass)) {
     if (rs != nullptr) {
       c.FResponse = nullptr;
       delete rs;
     }
-    c.FResponse = heldChecked(CreateAs<TXWSDLClass>(ResponseClass, &c), *c.FRow.ResponseBase);
+    c.FResponse = CreateAs<TXWSDLClass>(ResponseClass, &c);
   }
 }
 
@@ -390,14 +417,14 @@ TXWSDLClass* TeBayServiceFunction::requestAs(const TMetaClass& RequestClass, con
   RequestResponseClassCheck(RequestClass, ResponseClass);
   TeBayService& c = service();
   c.RaiseBusy();
-  return heldChecked(c.FRequest, *c.FRow.RequestBase);
+  return CheckedAs(c.FRequest, *c.FRow.RequestBase);
 }
 
 TXWSDLClass* TeBayServiceFunction::responseAs(const TMetaClass& RequestClass, const TMetaClass& ResponseClass) {
   RequestResponseClassCheck(RequestClass, ResponseClass);
   TeBayService& c = service();
   c.RaiseBusy();
-  return heldChecked(c.FResponse, *c.FRow.ResponseBase);
+  return CheckedAs(c.FResponse, *c.FRow.ResponseBase);
 }
 
 }  // namespace lumo

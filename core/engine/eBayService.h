@@ -97,6 +97,10 @@ struct TeBayServiceRow {
 
 class TeBayServiceFunction;
 
+// `held` seen as an object of `cls`: nil stays nil, an object of another class raises
+// EInvalidCast ("Invalid class typecast").
+LUMO_CORE_API TXWSDLClass* CheckedAs(TXWSDLClass* held, const TMetaClass& cls);
+
 // The base of every XML service engine TCustomeBay<Service>.
 class LUMO_CORE_API TeBayService : public TeBay {
   LUMO_COMPONENT(TeBayService, TeBay)
@@ -140,6 +144,8 @@ protected:
   // The text after the class name's first '_', cut before the first "Request" in it (empty
   // when none follows); with lowerFirst its first letter A-Z lower-cased.
   static std::string CallNameOf(std::string_view requestClassName, bool lowerFirst);
+  // The call name of a request for this row (lower-cased first letter for the X-EBAY-SOA sets).
+  std::string CallNameFor(const TXWSDLClass& Request) const;
   // Adds "name: value". A value holding CR, LF or NUL raises Exception naming the header.
   static void AddHeader(TStringList& headers, std::string_view name, std::string_view value);
   // The row's header lines, in order, read from the session as they are built.
@@ -156,8 +162,7 @@ protected:
   // A held object seen as T: nil stays nil, an object of another class raises EInvalidCast.
   template <class T>
   static T* HeldAs(TXWSDLClass* held) {
-    if (held != nullptr && !held->InheritsFrom(T::Meta)) throw EInvalidCast("Invalid class typecast");
-    return static_cast<T*>(held);
+    return static_cast<T*>(CheckedAs(held, T::Meta));
   }
   // The engine's handler fields seen as handlers of component class C; "TeBay is Busy" while
   // a call runs. The engine calls a handler with the component that set it.
@@ -198,7 +203,8 @@ protected:
   // ResponseClass: an object of another class is freed, whoever made it, and replaced by a
   // new one owned by the component. The slot is emptied before the new object is made.
   // "TeBay is Busy" while a call runs; EInvalidCast when a held object is not of the
-  // engine's request or response type (that object is not freed).
+  // engine's request or response type (that object is not freed), or when the classes asked
+  // for are not (then nothing changes).
   void RequestResponseClassCheck(const TMetaClass& RequestClass, const TMetaClass& ResponseClass);
   // The check, then the owner's request or response.
   TXWSDLClass* requestAs(const TMetaClass& RequestClass, const TMetaClass& ResponseClass);
@@ -206,8 +212,7 @@ protected:
   // `p` seen as T: nil stays nil, another class raises EInvalidCast.
   template <class T>
   static T* typedAs(TXWSDLClass* p) {
-    if (p != nullptr && !p->InheritsFrom(T::Meta)) throw EInvalidCast("Invalid class typecast");
-    return static_cast<T*>(p);
+    return static_cast<T*>(CheckedAs(p, T::Meta));
   }
 
 private:
@@ -228,10 +233,9 @@ public:
   Fn& Function() const noexcept { return *f_; }
 
 private:
-  template <class T, class B>
-  static T* typed(B* p) {
-    if (p != nullptr && !p->InheritsFrom(T::Meta)) throw EInvalidCast("Invalid class typecast");
-    return static_cast<T*>(p);
+  template <class T>
+  static T* typed(TXWSDLClass* p) {
+    return static_cast<T*>(CheckedAs(p, T::Meta));
   }
   Fn* f_;
 };

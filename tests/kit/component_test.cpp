@@ -87,7 +87,14 @@ TEST(KitComponent, ForeignHeldObjectIsRefused) {
   EXPECT_THROW(k.Ping().Response(), EInvalidCast);
   k.SetRequest(nullptr);  // the foreign object was not freed: it is still ours to drop
   EXPECT_EQ(foreign.Owner(), nullptr);
-  EXPECT_NE(k.Ping().Request(), nullptr);
+  TeBayKit_PingRequest* ping = k.Ping().Request();
+  ASSERT_NE(ping, nullptr);
+
+  // A view of another service's call changes nothing.
+  using Stray = TeBayCallFunction<TeBayKit_Abstract_function, TeBayKit_FindThingsRequest, TeBayKit_FindThingsResponse>;
+  EXPECT_THROW(Stray(*k.function()).Request(), EInvalidCast);
+  EXPECT_EQ(k.Request(), ping);
+  EXPECT_EQ(k.Response()->ClassType().name, "TeBayKit_PingResponse");
 }
 
 // Handlers set on the component receive the component itself.
