@@ -1,5 +1,7 @@
 #include "platform/Exceptions.h"
 
+#include <cstring>
+
 namespace lumo {
 // Out-of-line destructors anchor the vtables and type information in this library.
 Exception::~Exception() = default;
@@ -12,4 +14,10 @@ EIniFileException::~EIniFileException() = default;
 EAbstractError::~EAbstractError() = default;
 EInvalidCast::~EInvalidCast() = default;
 EClassNotFound::~EClassNotFound() = default;
+
+std::string SysErrorMessage(int code) {
+  char buf[256];
+  // The GNU form answers its own text or one it wrote into `buf`.
+  return strerror_r(code, buf, sizeof buf);
+}
 }  // namespace lumo

@@ -73,4 +73,7 @@ public:
   ~EClassNotFound() override;
 };
 
+// The operating system's message text for an error number, as strerror gives it.
+LUMO_CORE_API std::string SysErrorMessage(int code);
+
 }  // namespace lumo

@@ -1,13 +1,16 @@
 #include "core/engine/uLUMOWinHTTP.h"
 
+#include "platform/Exceptions.h"
 #include "platform/http/HttpEngine.h"
 
 namespace lumo {
 
 std::string WinHttpSysErrorMessage(int ErrorCode) {
-  // The system's own texts: those of WinHTTP's numbers and of the few others the stack gives.
+  // WinHTTP's texts for its numbers, and the stack's for the two others it reports (8, 87);
+  // any other number is the operating system's.
   const std::string_view text = http::ErrorText(static_cast<std::uint32_t>(ErrorCode));
-  if (ErrorCode < 12000 || ErrorCode > 12184 || !text.empty()) return std::string(text);
+  if (!text.empty()) return std::string(text);
+  if (ErrorCode < 12000 || ErrorCode > 12184) return SysErrorMessage(ErrorCode);
   return "Unspecified error.";
 }
 

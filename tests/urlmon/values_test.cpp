@@ -2,6 +2,9 @@
 // transport's decision on an attempt, and WinHTTP's message texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/engine/eBayUrlMonHTTPLayer.h"
 #include "core/engine/uLUMOUrlMoniker.h"
 #include "core/engine/uLUMOWinHTTP.h"
@@ -113,9 +116,20 @@ TEST(WinHttpMessages, TableAndSystemTexts) {
   EXPECT_EQ(WinHttpSysErrorMessage(12184), "Response Drain Overflow.");
   for (int n : {12000, 12003, 12099, 12153})
     EXPECT_EQ(WinHttpSysErrorMessage(n), "Unspecified error.") << n;
-  for (int n : {11999, 12185, 87, 8, 0})
+  for (int n : {87, 8})
     EXPECT_EQ(WinHttpSysErrorMessage(n), std::string(http::ErrorText(static_cast<std::uint32_t>(n)))) << n;
   EXPECT_EQ(WinHttpSysErrorMessage(87), "The parameter is incorrect.");
+}
+
+// Outside WinHTTP's range the operating system's own text, never an empty one.
+TEST(WinHttpMessages, OtherNumbersGiveTheSystemsText) {
+  for (int n : {0, ENOENT, ECONNREFUSED, ETIMEDOUT, 11999, 12185}) {
+    SCOPED_TRACE(n);
+    const std::string text = WinHttpSysErrorMessage(n);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, std::strerror(n));
+  }
+  EXPECT_EQ(WinHttpSysErrorMessage(ENOENT), "No such file or directory");
 }
 
 }  // namespace
