@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/http/HttpEngine.h"
+
 namespace lumo::xml {
 
 EXmlError::~EXmlError() = default;
@@ -195,7 +197,8 @@ struct SaxReader::Impl {
 
   bool textAllowed(int len) {
     textRun += static_cast<std::size_t>(len);
-    if (textRun > limits.maxTextLength) {
+    const std::uint64_t cap = limits.maxTextLength ? limits.maxTextLength : http::ReplyLimit();
+    if (textRun > cap) {
       refuse("Text too long");
       return false;
     }

@@ -66,7 +66,9 @@ struct SaxLimits {
   std::size_t maxDepth = 1024;                 // open elements at once
   std::size_t maxNameLength = 50000;           // bytes of one name or prefix
   std::size_t maxAttributeLength = 10000000;   // bytes of one attribute value
-  std::size_t maxTextLength = 64u << 20;       // bytes of text between two tags
+  // Bytes of text between two tags; 0: the limit of a reply (http::ReplyLimit()), so that a
+  // document holding any content the library accepts over the wire, or writes, reads back.
+  std::size_t maxTextLength = 0;
 };
 
 enum class SaxResult : std::uint8_t {

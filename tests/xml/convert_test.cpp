@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "XmlSchema.h"
 #include "core/model/uLUMOZip.h"
@@ -160,4 +162,23 @@ TEST_F(Convert, ZipFileHoldsOneEntryNamedAfterTheRoot) {
   // A root that is no XML name is refused before any file is made.
   EXPECT_THROW(a.SaveToZipFile(path("b.zip"), "../evil", "", "UTF-8", false), Exception);
   EXPECT_FALSE(std::filesystem::exists(path("b.zip")));
+}
+
+// Content far beyond any fixed text cap: what the library saves, it loads back.
+TEST_F(Convert, LargeByteContentIsSavedAndLoadedBack) {
+  constexpr std::size_t kSize = 80u << 20;
+  TX_ItemType a(nullptr);
+  std::vector<std::uint8_t> bytes(kSize);
+  for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  a.Picture()->Value().WriteBuffer(bytes.data(), bytes.size());
+  TMemoryStream doc;
+  a.SaveToStream(doc);
+  bytes.clear();
+  bytes.shrink_to_fit();
+  doc.SetPosition(0);
+  TX_ItemType b(nullptr);
+  b.LoadFromStream(doc);
+  TMemoryStream& got = b.Picture()->Value();
+  ASSERT_EQ(got.Size(), static_cast<std::int64_t>(kSize));
+  EXPECT_EQ(std::memcmp(got.Memory(), a.Picture()->Value().Memory(), kSize), 0);
 }
