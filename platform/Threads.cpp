@@ -45,6 +45,13 @@ std::shared_ptr<ThreadRec> find(TThreadHandle h) {
   return it == t.byHandle.end() ? nullptr : it->second;
 }
 
+constinit std::atomic<TThreadFaultHook> gFaultHook{nullptr};
+
+bool allowed(TThreadStep step) noexcept {
+  TThreadFaultHook hook = gFaultHook.load();
+  return !hook || hook(step);
+}
+
 pid_t currentTid() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 void run(std::shared_ptr<ThreadRec> rec) {
@@ -67,6 +74,7 @@ int ThreadPriorityValue(TThreadPriority p) noexcept {
 }
 
 TThreadHandle CreateSuspendedThread(TThreadFunc func, void* arg, std::uint32_t& id) noexcept {
+  if (!allowed(TThreadStep::Create)) return 0;
   try {
     auto rec = std::make_shared<ThreadRec>();
     rec->func = func;
@@ -89,7 +97,7 @@ TThreadHandle CreateSuspendedThread(TThreadFunc func, void* arg, std::uint32_t& 
 
 bool ResumeThread(TThreadHandle h) noexcept {
   auto rec = find(h);
-  if (!rec) return false;
+  if (!rec || !allowed(TThreadStep::Resume)) return false;
   std::lock_guard l(rec->m);
   if (rec->resumed) return false;
   rec->resumed = true;
@@ -126,6 +134,8 @@ bool CloseThreadHandle(TThreadHandle h) noexcept {
   }
   return true;
 }
+
+void SetThreadFaultHook(TThreadFaultHook hook) noexcept { gFaultHook.store(hook); }
 
 std::uint32_t GetCurrentThreadId() noexcept { return static_cast<std::uint32_t>(currentTid()); }
 

@@ -39,6 +39,12 @@ LUMO_CORE_API bool SetThreadPriority(TThreadHandle h, int priority) noexcept;
 // Lets go of the handle; the thread itself runs on. False when already closed.
 LUMO_CORE_API bool CloseThreadHandle(TThreadHandle h) noexcept;
 
+// A seam for tests: asked before a thread is made (Create) and before a suspended one is let
+// run (Resume); false makes that step fail as when the system refuses it. Null: none.
+enum class TThreadStep : std::uint8_t { Create, Resume };
+using TThreadFaultHook = bool (*)(TThreadStep step);
+LUMO_CORE_API void SetThreadFaultHook(TThreadFaultHook hook) noexcept;
+
 // The system id of the calling thread.
 LUMO_CORE_API std::uint32_t GetCurrentThreadId() noexcept;
 // Milliseconds of a steady clock; wraps after 49.7 days, so take differences as unsigned.

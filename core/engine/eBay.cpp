@@ -1,6 +1,7 @@
 #include "core/engine/eBay.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 #include "core/model/uLUMOMSXML3.h"
 #include "core/model/uLUMORTTI.h"
@@ -27,6 +28,12 @@ std::mutex& linkLock() {
   return m;
 }
 
+// Signalled, under the link lock, when a component is no longer pinned by a fallback.
+std::condition_variable& linkChanged() {
+  static std::condition_variable cv;
+  return cv;
+}
+
 void unlink(std::vector<TeBay*>& list, TeBay* c) {
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
 }
@@ -41,11 +48,9 @@ LUMO_COMPONENT_IMPL(TeBaySession, TComponent)
 TeBaySession::TeBaySession(TComponent* owner) : TComponent(owner) {}
 
 TeBaySession::~TeBaySession() {
-  // Before any field goes: a component calling with this session on another thread stops
-  // and falls back to its own session first.
-  std::lock_guard g(linkLock());
-  for (TeBay* c : linked_) c->linkedGone(c->FeBaySession, c->FDefaulteBaySession, this);
-  linked_.clear();
+  // Before any field goes: a component calling with this session stops, falls back to its
+  // own session and has its end handled first.
+  TeBay::linkedDestroyed(this, &TeBay::FeBaySession, &TeBay::FDefaulteBaySession);
 }
 
 std::int32_t TeBaySession::getSiteID() const {
@@ -141,11 +146,7 @@ LUMO_COMPONENT_IMPL(TeBayHTTP, TComponent)
 
 TeBayHTTP::TeBayHTTP(TComponent* owner) : TComponent(owner) {}
 
-TeBayHTTP::~TeBayHTTP() {
-  std::lock_guard g(linkLock());
-  for (TeBay* c : linked_) c->linkedGone(c->FeBayHTTP, c->FDefaulteBayHTTP, this);
-  linked_.clear();
-}
+TeBayHTTP::~TeBayHTTP() { TeBay::linkedDestroyed(this, &TeBay::FeBayHTTP, &TeBay::FDefaulteBayHTTP); }
 
 bool TeBayHTTP::GetCompression() const {
   TCriticalSectionGuard g(FLock);
@@ -202,6 +203,14 @@ struct TeBay::EndRecord {
   bool alive = true;  // cleared when an event handler on this thread destroys the component
 };
 
+// A component falling back from a linked component being destroyed on `thread`: the
+// component's destructor waits for pins of other threads, and clears `alive` of its own
+// thread's (an event handler raised during the fallback destroys it).
+struct TeBay::LinkPin {
+  std::uint32_t thread;
+  bool alive = true;
+};
+
 TeBay::TeBay(TComponent* owner) : TComponent(owner) {
   const bool designing = Designing() || (owner && owner->Designing());
   FDefaulteBaySession = new TeBaySession(this);
@@ -218,7 +227,22 @@ TeBay::TeBay(TComponent* owner) : TComponent(owner) {
 TeBay::~TeBay() {
   BeforeDestruction();
   {
-    std::lock_guard g(linkLock());
+    std::unique_lock g(linkLock());
+    const std::uint32_t me = GetCurrentThreadId();
+    for (;;) {
+      bool others = false;
+      for (auto it = FLinkPins.begin(); it != FLinkPins.end();) {
+        if ((*it)->thread == me) {
+          (*it)->alive = false;
+          it = FLinkPins.erase(it);
+        } else {
+          others = true;
+          ++it;
+        }
+      }
+      if (!others) break;
+      linkChanged().wait(g);
+    }
     if (FeBaySession && FeBaySession != FDefaulteBaySession) unlink(FeBaySession->linked_, this);
     if (FeBayHTTP && FeBayHTTP != FDefaulteBayHTTP) unlink(FeBayHTTP->linked_, this);
   }
@@ -371,17 +395,51 @@ void TeBay::SeteBaySession(TeBaySession* v) { relink(FeBaySession, FDefaulteBayS
 
 void TeBay::SeteBayHTTP(TeBayHTTP* v) { relink(FeBayHTTP, FDefaulteBayHTTP, v); }
 
-// Runs under the link lock while `gone` is being destroyed: a call using it stops first.
+// Every component linking `gone`, which is being destroyed, falls back to its own one.
 template <class T>
-void TeBay::linkedGone(T*& link, T* own, T* gone) noexcept {
-  if (link != gone) return;
+void TeBay::linkedDestroyed(T* gone, T* TeBay::*link, T* TeBay::*own) noexcept {
+  for (;;) {
+    TeBay* c;
+    LinkPin pin{GetCurrentThreadId()};
+    {
+      std::lock_guard g(linkLock());
+      if (gone->linked_.empty()) return;
+      c = gone->linked_.back();
+      gone->linked_.pop_back();
+      c->FLinkPins.push_back(&pin);
+    }
+    c->linkedGone(c->*link, c->*own, gone, pin);
+    std::lock_guard g(linkLock());
+    if (pin.alive) std::erase(c->FLinkPins, &pin);
+    linkChanged().notify_all();
+  }
+}
+
+// A running call stops and the own component is linked before any event of the call runs, so
+// a handler that starts the next call never meets `gone`; then, as Abort does, the end of a
+// started call is handled (here, when this thread owns it) before the destruction goes on.
+template <class T>
+void TeBay::linkedGone(T*& link, T* own, T* gone, LinkPin& pin) noexcept {
   if (FInCall.load() && FCallThread.load() == GetCurrentThreadId()) {  // from a step of our own call
-    link = own;
+    std::lock_guard g(linkLock());
+    if (link == gone) link = own;
     return;
   }
   requestAbort();
-  std::lock_guard body(FCallLock);  // the call's steps read the link only while holding it
-  link = own;
+  {
+    std::lock_guard body(FCallLock);  // the call's steps read the link only while holding it
+    std::lock_guard g(linkLock());
+    if (link == gone) link = own;
+  }
+  if (TThreadHandle h = FThInfo.Handle.load()) {
+    lumo::SetThreadPriority(h, 0);
+    // A handler run here may destroy the component: `pin` says so before anything is read.
+    while (pin.alive && FBusy.load() && FAbort.load()) {
+      dispatchEndMessages();
+      if (!pin.alive) return;
+      lumo::Sleep(10);
+    }
+  }
 }
 
 bool TeBay::requestAbort() noexcept {
@@ -540,7 +598,12 @@ bool TeBay::Start() {
     FThInfo.Id.store(id);
     FThInfo.Status.store(0);
     lumo::SetThreadPriority(h, ThreadPriorityValue(FThreadPriority));
-    ResumeThread(h);
+    if (!ResumeThread(h)) {
+      // Never run: closing the handle ends the suspended thread without running the call.
+      FThInfo.Handle.store(0);
+      CloseThreadHandle(h);
+      throw Exception("Worker thread not started");
+    }
     return true;
   } catch (...) {
     if (counted) {

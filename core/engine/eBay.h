@@ -359,8 +359,11 @@ private:
   void dispatchEndMessages();
   template <class T>
   void relink(T*& link, T* own, T* target);
+  struct LinkPin;
   template <class T>
-  void linkedGone(T*& link, T* own, T* gone) noexcept;
+  static void linkedDestroyed(T* gone, T* TeBay::*link, T* TeBay::*own) noexcept;
+  template <class T>
+  void linkedGone(T*& link, T* own, T* gone, LinkPin& pin) noexcept;
   void setUserObject(void* obj, void (*deleter)(void*), bool owns);
   void clearBuffers();
   friend class TeBaySession;
@@ -374,6 +377,7 @@ private:
   std::mutex FEndLock;                          // the two below
   int FEndsPending = 0;                         // started calls whose end is not handled yet
   std::vector<EndRecord*> FEndsRunning;         // ends being handled, on which threads
+  std::vector<LinkPin*> FLinkPins;              // fallbacks in progress, under the link lock
   void (*FUserObjectDeleter)(void*) = nullptr;
 };
 

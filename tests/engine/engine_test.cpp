@@ -516,3 +516,100 @@ TEST_F(EngineTest, ClearCustomErrorAndTheUserObject) {
   EXPECT_EQ(freed, 2);
   svc.SetUserObject(nullptr, false);
 }
+
+namespace {
+std::atomic<TThreadStep> gRefusedStep{TThreadStep::Create};
+bool refuseOneStep(TThreadStep step) { return step != gRefusedStep.load(); }
+}  // namespace
+
+// A worker the system will not make, or will not let run: Start answers False, nothing stays
+// busy, and the next Start runs as usual.
+TEST_F(EngineTest, AStartWhoseWorkerCannotRunAnswersFalseAndClearsBusy) {
+  struct Restore {
+    ~Restore() { SetThreadFaultHook(nullptr); }
+  } restore;
+  for (TThreadStep step : {TThreadStep::Create, TThreadStep::Resume}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    TTestService svc(nullptr);
+    Events ev;
+    ev.attach(svc);
+    svc.NewEcho("x");
+    const int base = TeBay::BusyCount();
+    const std::size_t sent = exchanges();
+    gRefusedStep = step;
+    SetThreadFaultHook(&refuseOneStep);
+    EXPECT_FALSE(svc.Start());
+    SetThreadFaultHook(nullptr);
+    EXPECT_FALSE(svc.Busy());
+    EXPECT_EQ(TeBay::BusyCount(), base);
+    ProcessMessages();
+    EXPECT_EQ(ev.total(), 0);
+    EXPECT_EQ(exchanges(), sent);
+    ASSERT_TRUE(svc.Start());
+    ASSERT_TRUE(pumpUntil([&] { return ev.total() == 1; }));
+    EXPECT_EQ(ev.success, 1);
+    EXPECT_FALSE(svc.Busy());
+  }
+}
+
+// Destroying a shared session or HTTP settings during a started call ends the call at once:
+// when the destruction returns the component is idle, linked to its own settings, and OnError
+// has run (seeing the own settings already); a handler may even destroy the component then.
+TEST_F(EngineTest, DestroyingALinkedComponentHandlesTheEndOfTheStartedCall) {
+  TeBayTestHTTPLayer::SetResponder([](const TestExchange&) { return TestReply{.holdUntilAbort = true}; });
+  for (bool sessionGoes : {true, false}) {
+    SCOPED_TRACE(sessionGoes);
+    TTestService svc(nullptr);
+    svc.NewEcho("x");
+    TeBaySession* ownSession = svc.Session();
+    TeBayHTTP* ownHTTP = svc.HTTP();
+    auto* shared = new TeBaySession(nullptr);
+    shared->setAppID("shared");
+    shared->setTradingUrl("http://shared.invalid/");
+    auto* sharedHTTP = new TeBayHTTP(nullptr);
+    sharedHTTP->SetHTTPLayerClass("TeBayTestHTTPLayer");
+    svc.SetSession(shared);
+    svc.SetHTTP(sharedHTTP);
+    int errors = 0;
+    bool sawOwn = false;
+    svc.SetOnError([&](TeBay* s) {
+      ++errors;
+      sawOwn = sessionGoes ? s->Session() == ownSession : s->HTTP() == ownHTTP;
+    });
+    const std::size_t sent = exchanges();
+    ASSERT_TRUE(svc.Start());
+    ASSERT_TRUE(waitUntil([&] { return exchanges() == sent + 1; }));
+    if (sessionGoes) {
+      delete shared;
+      EXPECT_EQ(svc.Session(), ownSession);
+    } else {
+      delete sharedHTTP;
+      EXPECT_EQ(svc.HTTP(), ownHTTP);
+    }
+    EXPECT_FALSE(svc.Busy());
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(sawOwn);
+    expectAborted(svc.Error());
+    svc.SetSession(nullptr);
+    svc.SetHTTP(nullptr);
+    delete (sessionGoes ? static_cast<TComponent*>(sharedHTTP) : shared);
+  }
+
+  auto* svc = new TTestService(nullptr);
+  svc->NewEcho("x");
+  auto* shared = new TeBaySession(nullptr);
+  shared->setAppID("shared");
+  shared->setTradingUrl("http://shared.invalid/");
+  svc->SetSession(shared);
+  bool gone = false;
+  svc->SetOnError([&](TeBay* s) {
+    delete s;
+    gone = true;
+  });
+  const std::size_t sent = exchanges();
+  ASSERT_TRUE(svc->Start());
+  ASSERT_TRUE(waitUntil([&] { return exchanges() == sent + 1; }));
+  delete shared;
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(TeBayTestHTTPLayer::Instances(), 0);
+}
