@@ -7,6 +7,7 @@
 #include "platform/AnsiText.h"
 #include "platform/ComApartment.h"
 #include "platform/http/Connectivity.h"
+#include "platform/http/Cookies.h"
 #include "platform/http/HttpEngine.h"
 #include "platform/http/MMTimer.h"
 
@@ -315,17 +316,17 @@ HRESULT TLUMOUrlMoniker::OnDataAvailable(std::uint32_t flags, std::uint32_t size
   return S_OK;
 }
 
-HRESULT TLUMOUrlMoniker::BeginningTransaction(std::string_view, std::string_view, std::uint32_t,
+HRESULT TLUMOUrlMoniker::BeginningTransaction(std::string_view url, std::string_view, std::uint32_t,
                                               std::string& additionalHeaders) {
   additionalHeaders = FRequestHeaders.Text();
-  // No cookie store here: the cookie goes with this client's requests only.
-  if (!FCookie.empty()) additionalHeaders += "Cookie: " + FCookie + "\r\n";
   // A line that carries its own line break would smuggle in another header: refused, and
   // nothing is sent.
   constexpr std::string_view kBreaks("\r\n\0", 3);
   for (const std::string& line : FRequestHeaders)
     if (line.find_first_of(kBreaks) != std::string::npos) return E_INVALIDARG;
-  if (FCookie.find_first_of(kBreaks) != std::string::npos) return E_INVALIDARG;
+  // The cookie joins the process's store for the URL (memory only), whose cookies go with this
+  // request and later ones to that address; one the store refuses sends nothing.
+  if (!FCookie.empty() && !inet::InternetSetCookie(url, {}, FCookie)) return E_INVALIDARG;
   return S_OK;
 }
 
@@ -355,40 +356,53 @@ HRESULT TLUMOUrlMoniker::OnSecurityProblem(std::uint32_t) { return FShowSecurity
 // ---- connectivity ----
 
 namespace {
-// The probe's answer, kept for the rest of the process: 0 not probed, 1 reached, 2 not reached.
-std::atomic<int> gProbe{0};
-
-struct ProbeSetting {
+// The probe address and its answer, kept until the address changes: the site is probed at
+// most once per address. Without an address nothing is probed and nothing is recorded.
+struct Probe {
   std::mutex m;
   std::string url;
+  std::uint64_t generation = 0;  // of the address; an answer for an older one is dropped
+  int answer = 0;                // 0 not probed, 1 reached, 2 not reached
 };
-ProbeSetting& probeSetting() {
-  static ProbeSetting* s = new ProbeSetting;  // never freed: read by any thread
+Probe& probe() {
+  static Probe* s = new Probe;  // never freed: read by any thread
   return *s;
 }
 }  // namespace
 
 void TLUMOUrlMoniker::SetProbeURL(std::string url) {
-  std::lock_guard g(probeSetting().m);
-  probeSetting().url = std::move(url);
+  std::lock_guard g(probe().m);
+  if (url == probe().url) return;
+  probe().url = std::move(url);
+  ++probe().generation;
+  probe().answer = 0;
 }
 
 std::string TLUMOUrlMoniker::ProbeURL() {
-  std::lock_guard g(probeSetting().m);
-  return probeSetting().url;
+  std::lock_guard g(probe().m);
+  return probe().url;
 }
 
 bool TLUMOUrlMoniker::IsInternetConnected() {
   std::uint32_t flags = 0;
   bool connected = inet::InternetGetConnectedState(flags, 0);
   const bool offline = flags & inet::INTERNET_CONNECTION_OFFLINE;
-  if (!connected && !(flags & inet::INTERNET_CONNECTION_MODEM)) {
-    if (gProbe.load() == 0 && !offline) {
-      bool reached = inet::InternetCheckConnection(ProbeURL(), inet::FLAG_ICC_FORCE_CONNECTION, 0);
-      int expected = 0;
-      gProbe.compare_exchange_strong(expected, reached ? 1 : 2);
+  if (!connected && !(flags & inet::INTERNET_CONNECTION_MODEM) && !offline) {
+    std::string url;
+    std::uint64_t generation;
+    int answer;
+    {
+      std::lock_guard g(probe().m);
+      url = probe().url;
+      generation = probe().generation;
+      answer = probe().answer;
     }
-    connected = gProbe.load() == 1;
+    if (answer == 0 && !url.empty()) {  // the probe runs outside the lock: it may take seconds
+      answer = inet::InternetCheckConnection(url, inet::FLAG_ICC_FORCE_CONNECTION, 0) ? 1 : 2;
+      std::lock_guard g(probe().m);
+      if (probe().generation == generation && probe().answer == 0) probe().answer = answer;
+    }
+    connected = answer == 1;
   }
   return connected && !offline;
 }

@@ -123,6 +123,8 @@ public:
   std::string Body() const { return FResponseStream.ToString(); }
   void SetBody(std::string_view v);
   bool Busy() const;
+  // Stored, before each request, in the process's cookie store for the request's URL (in memory
+  // only; see platform/http/Cookies.h): "name=value", optionally with attributes.
   const std::string& Cookie() const noexcept { return FCookie; }
   void SetCookie(std::string v) { FCookie = std::move(v); }
   TLUMOUrlMonikerCodePage CodePage() const noexcept { return FCodePage; }
@@ -165,8 +167,9 @@ public:
   static std::string URLDecode(std::string_view Value);
   static bool IsInternetConnected();
   static bool ConnectInternet(std::uint32_t FormHandle);
-  // The address IsInternetConnected probes (once per process) when the system reports no
-  // connection; empty, the default: nothing is probed.
+  // The address IsInternetConnected probes when the system reports no connection, once per
+  // address (setting another one probes again); empty, the default: nothing is probed and the
+  // answer is the system's alone.
   static void SetProbeURL(std::string url);
   static std::string ProbeURL();
 

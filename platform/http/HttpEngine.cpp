@@ -1,5 +1,7 @@
 #include "platform/http/HttpEngine.h"
 
+#include "platform/http/Cookies.h"
+
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
 #include <zlib.h>
@@ -658,6 +660,11 @@ struct Request::Impl {
       if (verb != "POST") ok = ok && set(CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
     if (!cache) ok = ok && set(CURLOPT_FRESH_CONNECT, 1L) && set(CURLOPT_FORBID_REUSE, 1L);
+    if (options.cookies) {
+      // The store in memory; no cookie file is read or written.
+      void* share = detail::CookieShare();
+      ok = ok && share && set(CURLOPT_SHARE, share) && set(CURLOPT_COOKIEFILE, "");
+    }
     if (!ok) return fail(kErrInternal);
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return fail(kErrInternal);
     started = true;

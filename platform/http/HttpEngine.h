@@ -213,6 +213,7 @@ private:
 
 struct RequestOptions {
   bool acceptAny = true;  // send "Accept: */*"; false sends no Accept header
+  bool cookies = false;   // send the process's cookies for the URL and keep those set (Cookies.h)
 };
 
 // What a request reports while it runs, on the thread that drives it.

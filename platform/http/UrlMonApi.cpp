@@ -149,7 +149,9 @@ HRESULT runBinding(const std::string& url, IBindCtx& ctx, Binding& binding, Body
   auto session = http::Session::Open(ctx.Options().userAgent);
   if (!session) return resultOf(http::LastError());
   auto conn = http::Connection::Open(session, parts.scheme, parts.host, parts.port, {}, {}, ctx.Options().connections);
-  auto req = conn ? http::Request::Open(conn, verb, parts.path + parts.extra) : nullptr;
+  http::RequestOptions options;
+  options.cookies = true;  // the internet layer's cookie store, as URL monikers use it
+  auto req = conn ? http::Request::Open(conn, verb, parts.path + parts.extra, options) : nullptr;
   if (!req) return resultOf(http::LastError());
   if (!binding.Attach(req)) return E_ABORT;
   if (ctx.Options().abortFlag) req->SetAbortFlag(ctx.Options().abortFlag);

@@ -10,6 +10,7 @@
 
 #include "core/engine/uLUMOUrlMoniker.h"
 #include "platform/http/Connectivity.h"
+#include "platform/http/Cookies.h"
 #include "platform/http/HttpEngine.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -325,9 +326,75 @@ TEST(UrlMonikerConnectivity, OfflineModemAndAProbeMadeOnce) {
   state = 0;
   EXPECT_TRUE(TLUMOUrlMoniker::IsInternetConnected());
   EXPECT_TRUE(TLUMOUrlMoniker::IsInternetConnected());
-  EXPECT_EQ(probe.RequestCount(), 1);  // the answer is kept for the process
+  EXPECT_EQ(probe.RequestCount(), 1);  // the answer is kept for the address
   inet::SetOffline(true);
   EXPECT_FALSE(TLUMOUrlMoniker::IsInternetConnected());
+}
+
+// A client's cookie joins the process's store for the URL: a later request of another client
+// to that address sends it, a request to another host does not.
+TEST_F(UrlMonikerClient, ACookieIsKeptForItsURLAndSentThereOnly) {
+  const std::string here = server.Url("/jar/a");
+  client.SetCookie("k18=v18");
+  client.SetURL(here);
+  ASSERT_EQ(client.StartSync(), 0);
+  EXPECT_NE(server.Requests().back().Header("Cookie").find("k18=v18"), std::string::npos);
+
+  TLUMOUrlMoniker later{nullptr};
+  later.SetURL(server.Url("/jar/b"));
+  ASSERT_EQ(later.StartSync(), 0);
+  EXPECT_NE(server.Requests().back().Header("Cookie").find("k18=v18"), std::string::npos);
+
+  later.SetURL("http://localhost:" + std::to_string(server.Port()) + "/jar/b");
+  ASSERT_EQ(later.StartSync(), 0);
+  EXPECT_EQ(server.Requests().back().Header("Cookie").find("k18="), std::string::npos);
+  later.SetURL(server.Url("/elsewhere"));  // outside the cookie's path
+  ASSERT_EQ(later.StartSync(), 0);
+  EXPECT_EQ(server.Requests().back().Header("Cookie").find("k18="), std::string::npos);
+
+  // An expiry in the past takes it out of the store again.
+  ASSERT_TRUE(inet::InternetSetCookie(here, {}, "k18=gone; Max-Age=0"));
+  later.SetURL(server.Url("/jar/b"));
+  ASSERT_EQ(later.StartSync(), 0);
+  EXPECT_EQ(server.Requests().back().Header("Cookie").find("k18="), std::string::npos);
+  // A cookie for another site is refused, and the request is not sent.
+  const int sent = server.RequestCount();
+  client.SetCookie("k18=v; Domain=example.com");
+  EXPECT_NE(client.StartSync(), 0);
+  EXPECT_EQ(server.RequestCount(), sent);
+}
+
+// A call without a probe address answers from the route alone and fixes nothing: an address
+// set later is probed, and another address is probed anew.
+TEST(UrlMonikerConnectivity, AProbeAddressSetLaterTakesEffect) {
+  struct Reset {
+    ~Reset() {
+      inet::SetConnectedStateSource(nullptr);
+      TLUMOUrlMoniker::SetProbeURL({});
+    }
+  } reset;
+  TLUMOUrlMoniker::SetProbeURL({});
+  bool route = false;
+  inet::SetConnectedStateSource([&](std::uint32_t& flags) {
+    flags = route ? inet::INTERNET_CONNECTION_LAN : 0;
+    return route;
+  });
+  EXPECT_FALSE(TLUMOUrlMoniker::IsInternetConnected());
+  route = true;
+  EXPECT_TRUE(TLUMOUrlMoniker::IsInternetConnected());
+  route = false;
+  EXPECT_FALSE(TLUMOUrlMoniker::IsInternetConnected());
+
+  ClearProxyEnvironment();
+  LoopbackServer first, second;
+  TLUMOUrlMoniker::SetProbeURL(first.Url("/probe"));
+  EXPECT_TRUE(TLUMOUrlMoniker::IsInternetConnected());
+  EXPECT_TRUE(TLUMOUrlMoniker::IsInternetConnected());
+  EXPECT_EQ(first.RequestCount(), 1);
+  TLUMOUrlMoniker::SetProbeURL(second.Url("/probe"));
+  EXPECT_TRUE(TLUMOUrlMoniker::IsInternetConnected());
+  EXPECT_EQ(second.RequestCount(), 1);
+  EXPECT_EQ(first.RequestCount(), 1);
 }
 
 }  // namespace
