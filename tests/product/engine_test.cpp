@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "api1/services/eBayFinding.h"
 #include "api1/services/eBayProduct.h"
 #include "api1/services/eBayProductMeta.h"
 #include "core/engine/LUMOError.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/trading_model/ModelWalk.h"
 
 namespace lumo::test {
 namespace {
@@ -329,6 +331,11 @@ TEST_F(ProductEngine, RealProductDetailsReplyThroughACall) {
   EXPECT_FALSE(prod->productStatus()->excludeForHalfSelling()->GetValue());
   EXPECT_EQ(prod->_type()->GetW3CValue(), "Member");  // the element "type"
   EXPECT_TRUE(prod->compatibilityCount()->IsNull());
+
+  // Written out and read back, the reply holds the same.
+  TeBayP_GetProductDetailsResponse again(nullptr);
+  again.FromUnicodeString(r->ToUnicodeString("getProductDetailsResponse", true, false));
+  EXPECT_EQ(Dump(again), Dump(*r));
 }
 
 TEST_F(ProductEngine, RealProductMetaFailureReplyGivesTheServiceError) {
@@ -395,6 +402,17 @@ TEST_F(ProductEngine, ClosedListsInErrorEntriesDecideWhetherTheReplyCanBeRead) {
       EXPECT_EQ(r->version()->GetW3CValue(), "1.4.0");
       EXPECT_EQ(p.xmlResponse().ToString(), body);
     }
+
+    // A service whose error entries take any text passes the same reply's error on.
+    TeBayFinding f(nullptr);
+    f.Session()->setAppID("app-2");
+    f.Session()->setFindingUrl(server.Url("/services/search/FindingService/v1"));
+    f.HTTP()->SetRetries(1);
+    f.findItemsByKeywords().Request()->keywords()->SetW3CValue("compass");
+    EXPECT_FALSE(f.Call());
+    EXPECT_EQ(f.Error().EType, 2);
+    EXPECT_EQ(f.Error().ECode, "10012");
+    EXPECT_EQ(f.Error().EStr, "EBAY Error : Invalid value");
   }
 }
 
@@ -435,6 +453,8 @@ TEST(ProductComponent, CompatibilitiesResponseReplacesItsParentClass) {
 // their GetProductSearch* bases are replaced by the call classes.
 TEST(ProductComponent, ProductMetaCallsSwapToTheirOwnClasses) {
   TeBayProductMeta m(nullptr);
+  EXPECT_EQ(m.Request(), nullptr);
+  EXPECT_EQ(m.Response(), nullptr);
   struct Step {
     std::function<void()> select;
     const char* request;
