@@ -70,7 +70,7 @@ std::vector<std::string> serviceLines(const RecordedRequest& rq) {
   return out;
 }
 
-class SoaEngines : public ::testing::Test {
+class BmMerchEngines : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ClearProxyEnvironment(); }
 
@@ -93,7 +93,7 @@ protected:
   Probe<TeBayMerchandising> m{nullptr};
 };
 
-TEST_F(SoaEngines, BestMatchSendsTheTokenVariantAndNoOAuth) {
+TEST_F(BmMerchEngines, BestMatchSendsTheTokenVariantAndNoOAuth) {
   bm.Session()->setOAuth("OAUTH-xyz");  // never sent by this family
   server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
   bm.findBestMatchItemDetailsByKeywords().Request()->keywords()->SetW3CValue("ipod");
@@ -121,7 +121,7 @@ TEST_F(SoaEngines, BestMatchSendsTheTokenVariantAndNoOAuth) {
   EXPECT_EQ(bm.APIVersion(), "1.7.0");
 }
 
-TEST_F(SoaEngines, MerchandisingSendsTheConsumerIdAndTheTokenInTheBody) {
+TEST_F(BmMerchEngines, MerchandisingSendsTheConsumerIdAndTheTokenInTheBody) {
   server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
   m.getMostWatchedItems().Request()->maxResults()->SetW3CValue("3");
   ASSERT_TRUE(m.Call()) << m.Error().EStr;
@@ -144,7 +144,7 @@ TEST_F(SoaEngines, MerchandisingSendsTheConsumerIdAndTheTokenInTheBody) {
 }
 
 // What each engine requires of the session; a call without it sends nothing.
-TEST_F(SoaEngines, SessionChecksPerEngine) {
+TEST_F(BmMerchEngines, SessionChecksPerEngine) {
   struct Case {
     const char* what;
     bool bestMatch;
@@ -189,7 +189,7 @@ TEST_F(SoaEngines, SessionChecksPerEngine) {
 }
 
 // Every call property's name is the operation the engine derives from its request class.
-TEST_F(SoaEngines, CallPropertiesSendTheirOwnOperationNames) {
+TEST_F(BmMerchEngines, CallPropertiesSendTheirOwnOperationNames) {
   server.SetResponder([](const RecordedRequest&) { return xmlReply("<r><ack>Success</ack></r>"); });
   std::vector<std::string> sent, wanted;
   auto run = [&](TeBayService& e, const char* name, auto view) {
@@ -213,7 +213,7 @@ TEST_F(SoaEngines, CallPropertiesSendTheirOwnOperationNames) {
   EXPECT_EQ(sent, wanted);
 }
 
-TEST_F(SoaEngines, RecordedMerchandisingReplyThroughACall) {
+TEST_F(BmMerchEngines, RecordedMerchandisingReplyThroughACall) {
   const auto file = kFixtures / "replies" / "Merchandising.getMostWatchedItems.xml";
   if (!std::filesystem::exists(file))
     GTEST_SKIP() << file.string() << " is absent (set LUMO_FIXTURES_DIR): real reply not checked";
@@ -233,7 +233,7 @@ TEST_F(SoaEngines, RecordedMerchandisingReplyThroughACall) {
 
 // The request the engine sends is one the published schema accepts (no token in the session,
 // which Merchandising does not need, so no credentials in the document).
-TEST_F(SoaEngines, MerchandisingRequestOnTheWireIsValidAgainstTheSchema) {
+TEST_F(BmMerchEngines, MerchandisingRequestOnTheWireIsValidAgainstTheSchema) {
   const auto xsd = kFixtures / "schemas" / "Merchandising.xsd";
   if (!std::filesystem::exists(xsd))
     GTEST_SKIP() << xsd.string() << " is absent (set LUMO_FIXTURES_DIR): schema not checked";
@@ -254,7 +254,7 @@ TEST_F(SoaEngines, MerchandisingRequestOnTheWireIsValidAgainstTheSchema) {
 const char* kNoAck =
     "<getMostWatchedItemsResponse><version>1.5.0</version></getMostWatchedItemsResponse>";
 
-TEST_F(SoaEngines, MerchandisingReplyWithoutAckIsACallTheServerDoesNotKnow) {
+TEST_F(BmMerchEngines, MerchandisingReplyWithoutAckIsACallTheServerDoesNotKnow) {
   server.Queue(xmlReply(kNoAck));
   m.getMostWatchedItems().Request();
   EXPECT_FALSE(m.Call());
@@ -274,7 +274,7 @@ std::string failure(const char* root, const char* severity) {
 
 // BestMatch's error severity is a closed list: a text outside it makes the whole reply
 // unreadable, and the service's message is lost. Merchandising reads any text there.
-TEST_F(SoaEngines, ClosedSeverityInAnErrorEntryMakesTheBestMatchReplyUnreadable) {
+TEST_F(BmMerchEngines, ClosedSeverityInAnErrorEntryMakesTheBestMatchReplyUnreadable) {
   struct Case {
     bool bestMatch;
     const char* severity;
@@ -315,7 +315,7 @@ TEST_F(SoaEngines, ClosedSeverityInAnErrorEntryMakesTheBestMatchReplyUnreadable)
 
 // The component's class check: a call property brings the held request and response to its
 // classes, keeping what already fits.
-TEST(SoaComponents, CallPropertiesSwapInTheirClasses) {
+TEST(BmMerchComponents, CallPropertiesSwapInTheirClasses) {
   Probe<TeBayMerchandising> m(nullptr);
   EXPECT_EQ(m.rawRequest(), nullptr);
   EXPECT_EQ(m.rawResponse(), nullptr);

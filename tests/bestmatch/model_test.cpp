@@ -61,11 +61,11 @@ const Unit kUnits[] = {
 
 void PrintTo(const Unit& u, std::ostream* os) { *os << u.prefix; }
 
-class SchemaUnit : public ::testing::TestWithParam<Unit> {};
+class BmMerchUnit : public ::testing::TestWithParam<Unit> {};
 
 // Loading the library registered the named classes by ID, then only the arrays some property
 // holds, in the order a walk over the named classes meets them; no enumerator.
-TEST_P(SchemaUnit, LoadRegistersNamedClassesThenTheArraysPropertiesHold) {
+TEST_P(BmMerchUnit, LoadRegistersNamedClassesThenTheArraysPropertiesHold) {
   const Unit& u = GetParam();
   const std::string P = u.prefix;
   const auto reg = Registered(P);
@@ -110,7 +110,7 @@ TEST_P(SchemaUnit, LoadRegistersNamedClassesThenTheArraysPropertiesHold) {
 
 // Every named class has its array, one ID above, registered or not; the arrays no property
 // holds are not found by name.
-TEST_P(SchemaUnit, EveryNamedClassHasItsArrayOneIdAbove) {
+TEST_P(BmMerchUnit, EveryNamedClassHasItsArrayOneIdAbove) {
   const Unit& u = GetParam();
   const auto reg = Registered(u.prefix);
   std::set<std::string> registeredArrays;
@@ -125,13 +125,13 @@ TEST_P(SchemaUnit, EveryNamedClassHasItsArrayOneIdAbove) {
   EXPECT_EQ(*ids.rbegin() + 1, u.base + 2 * u.named - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, SchemaUnit, ::testing::ValuesIn(kUnits),
+INSTANTIATE_TEST_SUITE_P(Units, BmMerchUnit, ::testing::ValuesIn(kUnits),
                          [](const auto& info) {
                            std::string n = info.param.prefix;
                            return n.substr(5, n.size() - 6);
                          });
 
-TEST(SchemaArrays, IdsAndElementClassesOfTypedArrays) {
+TEST(BmMerchArrays, IdsAndElementClassesOfTypedArrays) {
   struct Case {
     std::unique_ptr<TXWSDLArray> array;
     unsigned id;
@@ -308,9 +308,9 @@ const Sample kSamples[] = {
 
 void PrintTo(const Sample& s, std::ostream* os) { *os << s.name; }
 
-class SchemaSample : public ::testing::TestWithParam<Sample> {};
+class BmMerchSample : public ::testing::TestWithParam<Sample> {};
 
-TEST_P(SchemaSample, HasItsIdParentPropertiesAndAttributes) {
+TEST_P(BmMerchSample, HasItsIdParentPropertiesAndAttributes) {
   const Sample& s = GetParam();
   const TMetaClass* m = GetClass(s.name);
   ASSERT_NE(m, nullptr) << s.name;
@@ -339,7 +339,7 @@ TEST_P(SchemaSample, HasItsIdParentPropertiesAndAttributes) {
   EXPECT_EQ(attrs, s.attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, SchemaSample, ::testing::ValuesIn(kSamples),
+INSTANTIATE_TEST_SUITE_P(Classes, BmMerchSample, ::testing::ValuesIn(kSamples),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Merchandising publishes 76 properties in 20 of its 50 named classes.
@@ -426,7 +426,7 @@ void ExpectFreshTree(const TXWSDLClass& o) {
   }
 }
 
-TEST(SchemaTrees, FreshRequestsAndResponsesHoldEveryChildNull) {
+TEST(BmMerchTrees, FreshRequestsAndResponsesHoldEveryChildNull) {
   for (const char* prefix : {"TeBayBM_", "TeBayM_"})
     for (const ClassInfo* c : Registered(prefix)) {
       if (c->kind == SchemaKind::Array) continue;
@@ -469,7 +469,7 @@ TEST(SchemaTrees, FreshRequestsAndResponsesHoldEveryChildNull) {
 
 // The generated call list is the component's: one entry per call property, with the classes
 // its per-call object swaps in.
-TEST(SchemaCalls, ListTheComponentsCallProperties) {
+TEST(BmMerchCalls, ListTheComponentsCallProperties) {
   std::vector<std::string> bm, m;
 #define LUMO_SCHEMA_CALL(Call, Rq, Rs) \
   bm.push_back(std::string(#Call) + " " + std::string(Rq::Meta.name) + " " + std::string(Rs::Meta.name));
