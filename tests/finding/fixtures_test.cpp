@@ -3,8 +3,6 @@
 // checked against the published schema.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -35,24 +33,6 @@ std::string ReadFile(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string Gunzip(const std::string& gz) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return {};
-  std::string out;
-  char buf[1 << 16];
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  z.avail_in = static_cast<uInt>(gz.size());
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - z.avail_out);
-  }
-  inflateEnd(&z);
-  return rc == Z_STREAM_END ? out : std::string();
 }
 
 std::string Trim(std::string s) {
@@ -109,6 +89,13 @@ std::string Upper1(std::string s) {
   return s;
 }
 
+// The component with the raw reply buffer in reach.
+class FindingProbe : public TeBayFinding {
+public:
+  using TeBayFinding::TeBayFinding;
+  std::string rawReply() const { return FXMLResponseStream->ToString(); }
+};
+
 class FindingFixtures : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ClearProxyEnvironment(); }
@@ -120,15 +107,16 @@ protected:
     finding.HTTP()->SetRetries(1);
     finding.HTTP()->SetTimeOut(60);
   }
-  void Serve(std::string body) {
+  void Serve(std::string body, bool gzip = false) {
     Reply r;
     r.headers.push_back("Content-Type: text/xml;charset=utf-8");
+    if (gzip) r.headers.push_back("Content-Encoding: gzip");
     r.body = std::move(body);
     server.Queue(std::move(r));
   }
 
   LoopbackServer server;
-  TeBayFinding finding{nullptr};
+  FindingProbe finding{nullptr};
 };
 
 // Every value of the reply is in the response object, at its place: written back, the object
@@ -180,16 +168,18 @@ TEST_F(FindingFixtures, KeywordsReplyReadThroughACall) {
   EXPECT_EQ(first->condition()->conditionId()->GetValue(), 1500);
   EXPECT_TRUE(first->subtitle()->IsNull());
   EXPECT_EQ(r->paginationOutput()->totalEntries()->GetValue(), 29687);
-  EXPECT_EQ(finding.XMLResponse(true, false).empty(), false);
+  EXPECT_EQ(finding.rawReply(), reply);
   ExpectReplyRead(finding, reply);
 }
 
+// The largest reply, as eBay sends it: gzip-compressed, inflated by the transport.
 TEST_F(FindingFixtures, LargestReplyReadThroughACall) {
-  const std::string reply = Gunzip(ReadFile(kFixtures / "replies/max-server-response.xml.gz"));
-  ASSERT_GT(reply.size(), 10u << 20);
-  Serve(reply);
+  Serve(ReadFile(kFixtures / "replies/max-server-response.xml.gz"), true);
+  finding.HTTP()->SetCompression(true);
   finding.findItemsByKeywords().Request()->keywords()->SetW3CValue("undefined");
   ASSERT_TRUE(finding.Call()) << finding.Error().EStr;
+  const std::string reply = finding.rawReply();
+  ASSERT_GT(reply.size(), 10u << 20);
   TeBayF_FindItemsByKeywordsResponse* r = finding.findItemsByKeywords().Response();
   EXPECT_EQ(r->searchResult()->count()->GetValue(), 5500);
   ASSERT_EQ(r->searchResult()->item()->Count(), 5500);
