@@ -1,6 +1,8 @@
 // Start-up of LumoApi1: each service's schema unit registers its classes by name when the
 // library loads. What runs here must not rely on the library's dynamic initializers.
+#include "api1/exchange/eBayBulkDataAPI.h"
 #include "api1/exchange/eBayClientAlertAPI.h"
+#include "api1/exchange/eBayFileTransferAPI.h"
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "api1/services/eBayBestMatchAPI.h"
 #include "api1/services/eBayFeedbackAPI.h"
@@ -27,6 +29,8 @@ __attribute__((constructor)) void lumoApi1Load() {
   RegisterFindingSchema();
   RegisterFeedbackSchema();
   RegisterClientAlertSchema();
+  RegisterFileTransferSchema();
+  RegisterBulkDataSchema();
 }
 __attribute__((destructor)) void lumoApi1Unload() { FinalizeMerchantDataSchema(); }
 }  // namespace

@@ -1,0 +1,269 @@
+#include "api1/exchange/eBayFileTransferIntf.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/engine/LUMOError.h"
+#include "core/model/uLUMOMSXML3.h"
+#include "core/model/uLUMOZip.h"
+#include "platform/AnsiText.h"
+#include "platform/ComApartment.h"
+#include "platform/http/HttpEngine.h"
+
+namespace lumo {
+
+LUMO_COMPONENT_IMPL(TCustomeBayFileTransfer, TeBayService)
+
+namespace {
+
+constexpr std::string_view kCRLF = "\r\n";
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+constexpr char kXopInclude[] =
+    "<xop:Include href=\"cid:urn:uuid:4A51606E0C0D1\" xmlns:xop=\"http://www.w3.org/2004/08/xop/include\"/>";
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+std::string trimmedLower(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return lowered(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+// The text after the class name's first '_', cut before the first `marker`, lower-cased.
+std::string callOf(std::string_view className, std::string_view marker) {
+  const auto us = className.find('_');
+  std::string_view rest = us == std::string_view::npos ? className : className.substr(us + 1);
+  return lowered(rest.substr(0, rest.find(marker)));
+}
+
+bool isRegularFile(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file name without its folder: the text after the last path or drive delimiter.
+std::string baseName(std::string_view path) {
+  const auto at = path.find_last_of("/\\:");
+  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+// Where the parts of a download package lie in the reply; none when a marker is missing.
+struct Package {
+  std::string_view xml;
+  std::size_t archiveAt = 0;
+};
+
+bool splitPackage(std::string_view reply, Package& p) {
+  using E = TCustomeBayFileTransfer;
+  const std::ptrdiff_t b = E::BytePos(reply, kCRLF, 0);
+  if (b <= 0 || !reply.starts_with("--")) return false;
+  const std::string delimiter = std::string(kCRLF) + std::string(reply.substr(0, static_cast<std::size_t>(b)));
+  const std::ptrdiff_t c = E::BytePos(reply, kBlankLine, static_cast<std::size_t>(b));
+  if (c < 0) return false;
+  const std::ptrdiff_t d = E::BytePos(reply, delimiter, static_cast<std::size_t>(c));
+  if (d < c + 4) return false;
+  const std::ptrdiff_t a = E::BytePos(reply, kBlankLine, static_cast<std::size_t>(d) + 2);
+  if (a < 0) return false;
+  p.xml = reply.substr(static_cast<std::size_t>(c) + 4, static_cast<std::size_t>(d - c - 4));
+  p.archiveAt = static_cast<std::size_t>(a) + 4;
+  return true;
+}
+
+// Runs a routine when the scope ends, whatever happens in it.
+class Finally {
+public:
+  explicit Finally(std::function<void()> f) : f_(std::move(f)) {}
+  ~Finally() { f_(); }
+  Finally(const Finally&) = delete;
+  Finally& operator=(const Finally&) = delete;
+
+private:
+  std::function<void()> f_;
+};
+
+}  // namespace
+
+std::ptrdiff_t TCustomeBayFileTransfer::BytePos(std::string_view buffer, std::string_view pattern,
+                                               std::size_t from) {
+  if (pattern.empty()) return 0;
+  if (from > buffer.size() || buffer.size() - from < pattern.size()) return -1;
+  const auto begin = buffer.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto at = std::search(begin, buffer.end(),
+                              std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end()));
+  return at == buffer.end() ? -1 : at - buffer.begin();
+}
+
+bool TCustomeBayFileTransfer::MakeDaCall() {
+  if (!FRequest->InheritsFrom(TeBayFT_BaseServiceRequest::Meta) ||
+      !FResponse->InheritsFrom(TeBayFT_BaseServiceResponse::Meta))
+    return TeBayService::MakeDaCall();  // the kit refuses them with entry 13
+  if (!AbstractRequestTypeToHTTPRequest(*FRequest, *FXMLRequestStream, *FHTTPLayer->getRequestHeaderList(),
+                                        *FHTTPLayer->getRequestStream()) ||
+      FAbort.load())
+    return false;
+  if (!Exchange(FeBaySession->getFileTransferUrl())) return false;
+  return HTTPResponseToAbstractResponseType(*FHTTPLayer->getResponseStream(), *FXMLResponseStream, *FResponse);
+}
+
+bool TCustomeBayFileTransfer::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, TMemoryStream& XMLRequest,
+                                                               TStringList& Headers, TMemoryStream& Body) {
+  if (lowered(CallNameFor(Request)) != "uploadfile" || !Request.InheritsFrom(TeBayFT_UploadFileRequest::Meta))
+    return TeBayService::AbstractRequestTypeToHTTPRequest(Request, XMLRequest, Headers, Body);
+  if (FAbort.load()) return false;
+  TComScope com;
+  try {
+    // An upload declares its format in the caller's request and may load Data from the file
+    // named: the request is changed on purpose.
+    auto& upload = const_cast<TeBayFT_UploadFileRequest&>(static_cast<const TeBayFT_UploadFileRequest&>(Request));
+    return buildUpload(upload, XMLRequest, Headers, Body);
+  } catch (const std::exception& e) {
+    setLUMOError(FErr, 13, e.what());
+    XMLRequest.Clear();
+    Body.Clear();
+    Headers.Clear();
+    return false;
+  }
+}
+
+bool TCustomeBayFileTransfer::buildUpload(TeBayFT_UploadFileRequest& Request, TMemoryStream& XMLRequest,
+                                          TStringList& Headers, TMemoryStream& Body) {
+  XMLRequest.Clear();
+  Body.Clear();
+  Headers.Clear();
+  const std::string callName = CallNameFor(Request);
+  FRequestType = callName;
+  AddServiceHeaders(Headers, callName);
+
+  TeBayFT_FileAttachment* attachment = Request.fileAttachment();
+  TeBayFT_base64Binary* data = attachment->Data();
+  TXWSDLToken* format = Request.fileFormat();
+
+  // Given by name only: the file's bytes, and whether it is an archive already.
+  if (data->Value().Size() == 0 && isRegularFile(data->FileName())) {
+    format->SetW3CValue("");
+    if (TLUMOZipArchive::IsFileZipArchive(data->FileName())) format->SetW3CValue("gzip");
+    const std::string name = data->FileName();
+    data->LoadBinaryFromFile(name);
+  }
+  data->Value().SetPosition(0);
+  const std::string declared = format->IsNull() ? std::string() : trimmedLower(format->GetW3CValue());
+  TMemoryStream packed;
+  if (!format->IsNull() && (declared == "gzip" || declared == "zip")) {
+    packed.Assign(data->Value().View());
+  } else {
+    TLUMOZipArchive zip;
+    TMemoryStream content;
+    content.Assign(data->Value().View());
+    zip.AddFile(Utf8ToAnsi(baseName(data->FileName())), content, 0);
+    zip.SaveToStream(packed);
+  }
+  format->SetW3CValue("gzip");  // every upload is declared so
+
+  Headers.Add("Content-Type: multipart/related; boundary=" + std::string(kBoundary) +
+              "; type=\"application/xop+xml\"; start=\"" + std::string(kRootContentID) +
+              "\"; start-info=\"text/xml\"");
+
+  // The document points at the file part through an xop:Include in place of the bytes; the
+  // caller's Data goes back into the request on every path.
+  {
+    auto* include = new TeBayFT_base64Binary(this);
+    Finally restore([&] {
+      attachment->Data(data);
+      delete include;
+    });
+    include->SetFileName("");
+    include->SetEncode(false);
+    include->SetValueIsXML(true);
+    include->LoadFromString(kXopInclude);
+    attachment->Data(include);
+    TLUMOXml xml;
+    const TeBaySession& s = *FeBaySession;
+    xml.FileTransferXWSDLRequestObjectToXMLRequestStream(TLUMORequestCredentials{s.getOAuth(), s.getToken()},
+                                                         Request, callName, XMLRequest, nullptr, &FAbort);
+  }
+
+  std::string b;
+  b.reserve(XMLRequest.View().size() + packed.View().size() + 400);
+  b.append("--").append(kBoundary).append(kCRLF);
+  b.append("Content-Type: application/xop+xml; charset=UTF-8; type=\"text/xml; charset=UTF-8\"").append(kCRLF);
+  b.append("Content-Transfer-Encoding: binary").append(kCRLF);
+  b.append("Content-ID: ").append(kRootContentID).append(kCRLF).append(kCRLF);
+  b.append(XMLRequest.View());
+  b.append(kCRLF).append("--").append(kBoundary).append(kCRLF);
+  b.append("Content-Type: application/octet-stream").append(kCRLF);
+  b.append("Content-Transfer-Encoding: binary").append(kCRLF);
+  b.append("Content-ID: <").append(kFileContentID).append(">").append(kCRLF).append(kCRLF);
+  b.append(packed.View());
+  b.append(kCRLF).append("--").append(kBoundary).append("--");
+  Body.Assign(b);
+  return true;
+}
+
+bool TCustomeBayFileTransfer::HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMemoryStream& XMLResponse,
+                                                                 TXWSDLClass& Response) {
+  const bool download = callOf(Response.ClassName(), "Response") == "downloadfile" &&
+                        Response.InheritsFrom(TeBayFT_DownloadFileResponse::Meta);
+  if (!download) return TeBayService::HTTPResponseToAbstractResponseType(Reply, XMLResponse, Response);
+
+  // A reply that cannot give its file: entry 4, nothing kept.
+  auto unreadable = [&] {
+    setLUMOError(FErr, 4);
+    FSuccess = false;
+    Response.Clear();
+    Reply.Clear();
+    XMLResponse.Clear();
+    return false;
+  };
+  auto& rs = static_cast<TeBayFT_DownloadFileResponse&>(Response);
+  auto success = [&] { return !rs.ack()->IsNull() && rs.ack()->GetW3CValue() == "Success"; };
+
+  Package package;
+  if (!splitPackage(Reply.View(), package)) {
+    // No package: a service error sent as plain XML still reads; a success cannot be one.
+    const bool ok = TeBayService::HTTPResponseToAbstractResponseType(Reply, XMLResponse, Response);
+    return ok && success() ? unreadable() : ok;
+  }
+  TMemoryStream xmlPart;
+  xmlPart.Assign(package.xml);
+  const bool ok = TeBayService::HTTPResponseToAbstractResponseType(xmlPart, XMLResponse, Response);
+  if (!ok && FErr == ErrorTable(4)) return unreadable();
+  if (!ok || !success()) return ok;  // a Warning is never unpacked
+  try {
+    unpack(rs, Reply.View().substr(package.archiveAt));
+    return true;
+  } catch (const std::exception&) {
+    return unreadable();
+  }
+}
+
+void TCustomeBayFileTransfer::unpack(TeBayFT_DownloadFileResponse& Response, std::string_view archive) {
+  TMemoryStream in;
+  in.Assign(archive);
+  TLUMOZipArchive zip;
+  zip.LoadFromStream(in);
+  if (zip.Files().Count() == 0) throw EZipError("The downloaded archive holds no file");
+  TLUMOZipFile& first = *zip.Files().Objects(0);
+  if (first.FileInfo.CommonFileHeader.UncompressedSize > http::ReplyLimit())
+    throw EZipError("The downloaded file is larger than the reply limit");
+  TeBayFT_base64Binary* data = Response.fileAttachment()->Data();
+  data->SetEncode(false);
+  // Only the entry's last name component: the name comes from the service, and a caller may
+  // save the file under it.
+  data->SetFileName(first.SafeFileName());
+  data->Value().Clear();
+  first.GetUncompressedStream(data->Value());
+  Response.fileAttachment()->Size()->SetW3CValue(std::to_string(data->Value().Size()));
+  data->Value().SetPosition(0);
+}
+
+}  // namespace lumo

@@ -1,0 +1,308 @@
+// FileTransfer against the loopback server: the XOP upload package byte for byte, the packing
+// rules, the download package split and unpacked, and what a hostile or broken package gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api1/exchange/eBayFileTransfer.h"
+#include "core/model/uLUMOZip.h"
+#include "platform/http/HttpEngine.h"
+#include "tests/engine/TempDir.h"
+#include "tests/support/LoopbackServer.h"
+
+namespace lumo {
+namespace {
+
+using test::LoopbackServer;
+using test::Reply;
+
+// The reference as the writer puts it: the prefix declared on the element itself.
+const std::string kXop = "<xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" href=\"cid:urn:uuid:4A51606E0C0D1\"/>";
+
+class FileTransferProbe : public TeBayFileTransfer {
+public:
+  using TeBayFileTransfer::TeBayFileTransfer;
+  std::string xmlRequest() const { return std::string(FXMLRequestStream->View()); }
+  std::string xmlResponse() const { return std::string(FXMLResponseStream->View()); }
+};
+
+// A zip archive of the given entries, as the core writes it.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  TLUMOZipArchive zip;
+  for (const auto& [name, content] : entries) {
+    TMemoryStream s;
+    s.Assign(content);
+    zip.AddFile(name, s, 0);
+  }
+  TMemoryStream out;
+  zip.SaveToStream(out);
+  return out.ToString();
+}
+
+std::string Unzipped(const std::string& archive, int entry = 0) {
+  TMemoryStream in;
+  in.Assign(archive);
+  TLUMOZipArchive zip;
+  zip.LoadFromStream(in);
+  TMemoryStream out;
+  zip.Files().Objects(entry)->GetUncompressedStream(out);
+  return out.ToString();
+}
+
+std::string DownloadXml(std::string_view ack, std::string_view extra = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><downloadFileResponse xmlns=\"http://www.ebay.com/marketplace/services\">"
+         "<ack>" + std::string(ack) + "</ack>" + std::string(extra) + "<version>1.1.0</version>"
+         "<fileAttachment><Size>999</Size><Data><xop:Include xmlns:xop=\"http://www.w3.org/2004/08/xop/include\" "
+         "href=\"cid:urn:uuid:F1\"/></Data></fileAttachment></downloadFileResponse>";
+}
+
+// The package the service sends for a download: the XML part, then the archive.
+std::string Package(const std::string& xml, const std::string& archive) {
+  return "--uuid:8ab6\r\nContent-Type: application/xop+xml; charset=utf-8; type=\"text/xml\"\r\n"
+         "Content-Transfer-Encoding: binary\r\nContent-ID: <0.urn:uuid:F0>\r\n\r\n" + xml +
+         "\r\n--uuid:8ab6\r\nContent-Type: application/zip\r\nContent-Transfer-Encoding: binary\r\n"
+         "Content-ID: <urn:uuid:F1>\r\n\r\n" + archive + "\r\n--uuid:8ab6--";
+}
+
+Reply Raw(std::string body) {
+  Reply r;
+  r.headers.push_back("Content-Type: multipart/related");
+  r.body = std::move(body);
+  return r;
+}
+
+class FileTransfer : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { test::ClearProxyEnvironment(); }
+  void SetUp() override {
+    ft.Session()->setAppID("app-2");
+    ft.Session()->setToken("TOKEN-abc");
+    ft.Session()->setGlobalID("EBAY-US");
+    ft.Session()->setFileTransferUrl(server.Url("/FileTransferService"));
+    ft.HTTP()->SetRetries(1);
+    ft.HTTP()->SetTimeOut(10);
+  }
+  // The last request's attachment part: what follows the file part's headers, up to the close.
+  std::string SentAttachment() {
+    const std::string body = server.Requests().back().body;
+    const std::string head = "Content-ID: <urn:uuid:4A51606E0C0D1>\r\n\r\n";
+    const auto at = body.find(head);
+    const std::string tail = "\r\n--MIME_boundary--";
+    if (at == std::string::npos || !body.ends_with(tail)) return "(no attachment part)";
+    return body.substr(at + head.size(), body.size() - tail.size() - at - head.size());
+  }
+  std::string UploadOk() {
+    return "<?xml version=\"1.0\"?><uploadFileResponse xmlns=\"http://www.ebay.com/marketplace/services\">"
+           "<ack>Success</ack></uploadFileResponse>";
+  }
+
+  LoopbackServer server;
+  FileTransferProbe ft{nullptr};
+  test::TempDir dir;
+};
+
+TEST_F(FileTransfer, UploadIsAnXopPackageByteForByte) {
+  auto* rq = ft.uploadFile().Request();
+  rq->taskReferenceId()->SetW3CValue("50000001");
+  rq->fileReferenceId()->SetW3CValue("50000002");
+  rq->fileAttachment()->Data()->LoadFromString("<BulkDataExchangeRequests/>");
+  TeBayFT_base64Binary* mine = rq->fileAttachment()->Data();
+  server.Queue(Raw(UploadOk()));
+  ASSERT_TRUE(ft.Call()) << ft.Error().EStr;
+
+  const auto sent = server.Requests().back();
+  const std::vector<std::string> want = {
+      "X-EBAY-SOA-OPERATION-NAME: uploadFile", "X-EBAY-SOA-SERVICE-VERSION: 1.1.0",
+      "X-EBAY-SOA-GLOBAL-ID: EBAY-US", "X-EBAY-SOA-SECURITY-TOKEN: TOKEN-abc",
+      "Content-Type: multipart/related; boundary=MIME_boundary; type=\"application/xop+xml\"; "
+      "start=\"<0.urn:uuid:4A515E9048570>\"; start-info=\"text/xml\""};
+  auto at = std::find(sent.headers.begin(), sent.headers.end(), want.front());
+  ASSERT_NE(at, sent.headers.end());
+  EXPECT_EQ(std::vector<std::string>(at, std::min(at + 5, sent.headers.end())), want);
+
+  const std::string xml = ft.xmlRequest();
+  EXPECT_NE(xml.find("<fileFormat>gzip</fileFormat>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Data>" + kXop + "</Data>"), std::string::npos) << xml;
+  const std::string archive = Zip({{"", "<BulkDataExchangeRequests/>"}});
+  const std::string expected =
+      "--MIME_boundary\r\nContent-Type: application/xop+xml; charset=UTF-8; type=\"text/xml; charset=UTF-8\"\r\n"
+      "Content-Transfer-Encoding: binary\r\nContent-ID: <0.urn:uuid:4A515E9048570>\r\n\r\n" + xml +
+      "\r\n--MIME_boundary\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n"
+      "Content-ID: <urn:uuid:4A51606E0C0D1>\r\n\r\n";
+  ASSERT_TRUE(sent.body.starts_with(expected)) << sent.body.substr(0, 600);
+  EXPECT_TRUE(sent.body.ends_with("\r\n--MIME_boundary--"));
+  EXPECT_EQ(Unzipped(SentAttachment()), "<BulkDataExchangeRequests/>");
+  // The caller's own Data object is back, with its bytes.
+  EXPECT_EQ(rq->fileAttachment()->Data(), mine);
+  EXPECT_EQ(mine->Value().ToString(), "<BulkDataExchangeRequests/>");
+}
+
+TEST_F(FileTransfer, PackingRules) {
+  const std::string plain = dir / "items.xml", zipped = dir / "items.zip";
+  test::writeFile(plain, "<items/>");
+  test::writeFile(zipped, Zip({{"inner.xml", "<inner/>"}}));
+  struct Case {
+    const char* what;
+    std::string bytes;      // loaded into Data (empty: given by name only)
+    std::string fileName;   // Data's FileName
+    const char* format;     // fileFormat before the call; nullptr: null
+    std::string entryName;  // "": sent unchanged, compared with `sentAs`
+    std::string sentAs;
+  };
+  const std::string stray = dir / "missing.xml";
+  const Case cases[] = {
+      {"bytes without a name", "<x/>", "", nullptr, "-", ""},
+      {"bytes declared ZIP with blanks", "PK-bytes", "", " ZIP ", "", "PK-bytes"},
+      {"a zip file by name", "", zipped, "xml", "", Zip({{"inner.xml", "<inner/>"}})},
+      {"a plain file by name, declared zip", "", plain, "zip", "items.xml", ""},
+      {"a missing file", "", stray, nullptr, "missing.xml", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* rq = ft.uploadFile().Request();
+    rq->Clear();
+    TeBayFT_base64Binary* data = rq->fileAttachment()->Data();
+    if (!c.bytes.empty()) data->LoadFromString(c.bytes);
+    data->SetFileName(c.fileName);
+    if (c.format) rq->fileFormat()->SetW3CValue(c.format);
+    server.Queue(Raw(UploadOk()));
+    ASSERT_TRUE(ft.Call()) << ft.Error().EStr;
+    EXPECT_EQ(rq->fileFormat()->GetW3CValue(), "gzip");
+    const std::string sent = SentAttachment();
+    if (c.entryName.empty()) {
+      EXPECT_EQ(sent, c.sentAs);
+      continue;
+    }
+    TMemoryStream in;
+    in.Assign(sent);
+    TLUMOZipArchive zip;
+    zip.LoadFromStream(in);
+    ASSERT_EQ(zip.Files().Count(), 1);
+    EXPECT_EQ(zip.Files().Strings(0), c.entryName == "-" ? "" : c.entryName);
+  }
+}
+
+TEST_F(FileTransfer, UploadedArchiveOpensWithUnzip) {
+  const std::string file = dir / "listing.xml";
+  const std::string content(200000, 'x');
+  test::writeFile(file, content);
+  ft.uploadFile().Request()->fileAttachment()->Data()->SetFileName(file);
+  server.Queue(Raw(UploadOk()));
+  ASSERT_TRUE(ft.Call()) << ft.Error().EStr;
+  test::writeFile(dir / "sent.zip", SentAttachment());
+  const std::string cmd = "unzip -p '" + (dir / "sent.zip") + "' listing.xml";
+  std::unique_ptr<FILE, decltype(&pclose)> p(popen(cmd.c_str(), "r"), &pclose);
+  ASSERT_TRUE(p);
+  std::string out;
+  char buf[65536];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
+  EXPECT_EQ(out, content);
+}
+
+TEST_F(FileTransfer, FailedUploadRestoresTheCallersData) {
+  auto* rq = ft.uploadFile().Request();
+  TeBayFT_base64Binary* mine = rq->fileAttachment()->Data();
+  mine->LoadFromString("bytes");
+  rq->fileReferenceId()->SetW3CValue(std::string("bad\x01text"));  // XML 1.0 cannot carry it
+  EXPECT_FALSE(ft.Call());
+  EXPECT_EQ(ft.Error().EType, ErrorTable(13).EType);
+  EXPECT_EQ(rq->fileAttachment()->Data(), mine);
+  EXPECT_TRUE(ft.xmlRequest().empty());
+  EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(FileTransfer, DownloadIsPlainXmlAndItsPackageIsUnpacked) {
+  ft.downloadFile().Request()->fileReferenceId()->SetW3CValue("50000002");
+  const std::string xml = DownloadXml("Success");
+  server.Queue(Raw(Package(xml, Zip({{"../../results/report.xml", "<report/>"}, {"second.xml", "2"}}))));
+  ASSERT_TRUE(ft.Call()) << ft.Error().EStr;
+  const auto sent = server.Requests().back();
+  EXPECT_EQ(sent.Header("X-EBAY-SOA-OPERATION-NAME"), "downloadFile");
+  EXPECT_EQ(sent.Header("Content-Type"), "text/xml");
+  EXPECT_EQ(sent.body, ft.xmlRequest());
+  EXPECT_EQ(ft.xmlResponse(), xml);  // the XML part alone
+
+  TeBayFT_FileAttachment* file = ft.downloadFile().Response()->fileAttachment();
+  EXPECT_EQ(file->Data()->Value().ToString(), "<report/>");  // the first entry
+  EXPECT_EQ(file->Data()->FileName(), "report.xml");         // its last name component only
+  EXPECT_FALSE(file->Data()->Encode());
+  EXPECT_EQ(file->Size()->GetW3CValue(), "9");
+}
+
+TEST_F(FileTransfer, DownloadReplies) {
+  const std::string good = Zip({{"r.xml", "<r/>"}});
+  std::string lyingCrc = good;
+  lyingCrc[14] ^= 0x55;  // the CRC-32 of the local header
+  std::string bomb = Zip({{"big.bin", std::string(1 << 20, '\0')}});
+  struct Case {
+    const char* what;
+    std::string reply;
+    bool ok;
+    int entry;
+    bool unpacked;
+    std::uint64_t limit = http::kDefaultReplyLimit;
+  };
+  const std::string warning = DownloadXml("Warning", "<errorMessage><error><errorId>7</errorId><message>Late"
+                                                    "</message></error></errorMessage>");
+  const std::string failure = "<?xml version=\"1.0\"?><downloadFileResponse xmlns=\"http://www.ebay.com/marketplace/services\">"
+                              "<ack>Failure</ack><errorMessage><error><errorId>6</errorId><message>No such file"
+                              "</message></error></errorMessage></downloadFileResponse>";
+  const Case cases[] = {
+      {"warning: never unpacked", Package(warning, good), true, 8, false},
+      {"failure sent as plain XML", failure, false, 5, false},
+      {"success without a package", DownloadXml("Success"), false, 4, false},
+      {"success with an empty archive part", Package(DownloadXml("Success"), ""), false, 4, false},
+      {"lying CRC", Package(DownloadXml("Success"), lyingCrc), false, 4, false},
+      {"truncated archive", Package(DownloadXml("Success"), good.substr(0, good.size() - 30)), false, 4, false},
+      {"over the size cap", Package(DownloadXml("Success"), bomb), false, 4, false, 1 << 16},
+      {"success", Package(DownloadXml("Success"), good), true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    http::SetReplyLimit(c.limit);
+    ft.downloadFile().Request()->fileReferenceId()->SetW3CValue("1");
+    server.Queue(Raw(c.reply));
+    EXPECT_EQ(ft.Call(), c.ok);
+    http::SetReplyLimit(http::kDefaultReplyLimit);
+    const TLUMOError e = ft.Error();
+    EXPECT_EQ(e.EType, ErrorTable(c.entry).EType);
+    EXPECT_EQ(e.EStr.substr(0, ErrorTable(c.entry).EStr.size()), ErrorTable(c.entry).EStr);
+    TeBayFT_DownloadFileResponse* rs = ft.downloadFile().Response();
+    EXPECT_EQ(!rs->fileAttachment()->Data()->IsNull(), c.unpacked);
+    if (c.entry == 4) {
+      EXPECT_TRUE(ft.xmlResponse().empty());
+      EXPECT_TRUE(rs->ack()->IsNull());
+    }
+  }
+}
+
+TEST(FileTransferBytePos, Search) {
+  using E = TCustomeBayFileTransfer;
+  EXPECT_EQ(E::BytePos("abcabc", "abc", 0), 0);
+  EXPECT_EQ(E::BytePos("abcabc", "abc", 1), 3);  // the first at or after the start
+  EXPECT_EQ(E::BytePos("xxabcab", "abc", 3), -1);  // only a cut pattern at the end
+  EXPECT_EQ(E::BytePos("xxab", "abc", 0), -1);
+  EXPECT_EQ(E::BytePos("abc", "", 2), 0);
+  EXPECT_EQ(E::BytePos("abc", "c", 9), -1);
+  EXPECT_EQ(E::BytePos(std::string_view("a\0\r\n\r\n", 6), "\r\n\r\n", 0), 2);
+}
+
+TEST(FileTransferComponent, CallPropertiesShareOneObjectAndSwapClasses) {
+  TeBayFileTransfer ft(nullptr);
+  EXPECT_EQ(&ft.uploadFile().Function(), &ft.downloadFile().Function());
+  EXPECT_EQ(ft.Request(), nullptr);
+  TeBayFT_DownloadFileResponse* rs = ft.downloadFile().Response();
+  EXPECT_EQ(ft.Request()->ClassName(), "TeBayFT_DownloadFileRequest");
+  EXPECT_EQ(ft.Response(), rs);
+  TeBayFT_UploadFileRequest* up = ft.uploadFile().Request();
+  EXPECT_EQ(up->ClassName(), "TeBayFT_UploadFileRequest");
+  EXPECT_TRUE(up->fileFormat()->IsNull());
+  EXPECT_EQ(ft.Response()->ClassName(), "TeBayFT_UploadFileResponse");
+}
+
+}  // namespace
+}  // namespace lumo
