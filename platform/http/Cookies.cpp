@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/AnsiText.h"
 #include "platform/http/HttpEngine.h"
 
 namespace lumo {
@@ -56,19 +57,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string lowered(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = LowerAscii(c);
   return out;
 }
 
@@ -122,9 +113,9 @@ bool InternetSetCookie(std::string_view url, std::string_view name, std::string_
     const std::size_t eq = a.find('=');
     const std::string_view key = trim(a.substr(0, eq));
     const std::string_view v = eq == std::string_view::npos ? std::string_view() : trim(a.substr(eq + 1));
-    if (equalsNoCase(key, "path")) {
+    if (SameTextAscii(key, "path")) {
       if (!v.empty() && v.front() == '/') path = v;
-    } else if (equalsNoCase(key, "domain")) {
+    } else if (SameTextAscii(key, "domain")) {
       std::string d = lowered(v);
       if (!d.empty() && d.front() == '.') d.erase(0, 1);
       if (d.empty()) continue;
@@ -134,14 +125,14 @@ bool InternetSetCookie(std::string_view url, std::string_view name, std::string_
       if (!within) return false;  // a cookie for another site: never stored
       domain = d;
       tailmatch = true;  // a named domain takes in its subdomains
-    } else if (equalsNoCase(key, "secure")) {
+    } else if (SameTextAscii(key, "secure")) {
       secure = true;
-    } else if (equalsNoCase(key, "max-age")) {
+    } else if (SameTextAscii(key, "max-age")) {
       long long seconds = 0;
       if (std::from_chars(v.data(), v.data() + v.size(), seconds).ec != std::errc()) continue;
       maxAgeSeen = true;
       expires = seconds <= 0 ? 1 : static_cast<long long>(std::time(nullptr)) + seconds;
-    } else if (equalsNoCase(key, "expires") && !maxAgeSeen) {
+    } else if (SameTextAscii(key, "expires") && !maxAgeSeen) {
       const std::string date(v);
       const time_t t = curl_getdate(date.c_str(), nullptr);
       if (t != -1) expires = t <= 0 ? 1 : static_cast<long long>(t);
