@@ -8,6 +8,7 @@
 #include "core/engine/eBayWinHttpHTTPLayer.h"
 #include "core/engine/eBayWinInetHTTPLayer.h"
 #include "core/model/uLUMORTTI.h"
+#include "core/model/xWSDLProps.h"
 #include "platform/http/HttpEngine.h"
 #include "platform/http/MMTimer.h"
 #include "platform/xml/XmlSax.h"
@@ -17,6 +18,7 @@ namespace lumo::detail {
 namespace {
 __attribute__((constructor)) void lumoCoreLoad() {
   createRTTICache();
+  registerSchemaProperties();
   xml::Startup();
   http::GlobalInit();  // before any thread may use the HTTP engine
   LoadWinInetLayer();

@@ -5,6 +5,7 @@
 #include "core/model/xWSDLIntf.h"
 #include "platform/AnsiText.h"
 #include "platform/Exceptions.h"
+#include "platform/Variant.h"
 
 namespace lumo {
 
@@ -148,6 +149,11 @@ void TLUMORTTICache::SetObject(PLUMORTTIInfo R, int Ppid, TXWSDLClass* Instance,
 std::string_view TLUMORTTICache::Name(PLUMORTTIInfo R, int Ppid) {
   checkPpid(R, Ppid);
   return R->PropList[static_cast<std::size_t>(Ppid)].Name;
+}
+
+TVariant TLUMORTTICache::AsVariant(PLUMORTTIInfo R, int Ppid, const TXWSDLClass* Instance) {
+  const std::string_view name = Name(R, Ppid);
+  return Instance ? GetPropValue(*Instance, name, true) : TVariant();
 }
 
 int TLUMORTTICache::ByName(PLUMORTTIInfo R, std::string_view PName, bool* isValid) noexcept {

@@ -14,6 +14,7 @@
 namespace lumo {
 
 class TXWSDLClass;
+class TVariant;
 
 enum class TTypeKind : std::uint8_t { tkUnknown, tkClass };
 
@@ -66,6 +67,9 @@ public:
   static const ClassInfo* ClassType(PLUMORTTIInfo R, int Ppid);
   static void SetObject(PLUMORTTIInfo R, int Ppid, TXWSDLClass* Instance, TXWSDLClass* NewObj);
   static std::string_view Name(PLUMORTTIInfo R, int Ppid);
+  // The property's value read by its name with the generic reader, strings preferred: the
+  // child object (null variant when the slot holds none); null for a null Instance.
+  static TVariant AsVariant(PLUMORTTIInfo R, int Ppid, const TXWSDLClass* Instance);
   static int ByName(PLUMORTTIInfo R, std::string_view PName, bool* isValid = nullptr) noexcept;
 
 private:

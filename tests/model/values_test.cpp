@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "TestSchema.h"
+#include "core/model/xWSDLProps.h"
+#include "platform/DateUtils.h"
 
 using namespace lumo;
 using namespace lumo::test;
@@ -240,4 +242,86 @@ TEST(CodeLists, SetEnumArrayBindsTheObjectToItsTable) {
   TTst_AckCodeType plain(nullptr);  // objects of other classes keep theirs
   EXPECT_TRUE(plain.IsOpen());
   EXPECT_EQ(plain.EnumValues().data(), TTst_AckCodeType::Meta.values.data());
+}
+
+// Generic reads of published properties: the variant each value class gives with strings
+// preferred (Booleans as their names), objects as themselves, and the errors.
+TEST(PublishedProperties, ValueClassesReadAsVariants) {
+  TTst_string str(nullptr);
+  str.SetValue(" abc ");
+  TTst_boolean yes(nullptr), no(nullptr);
+  yes.SetValue(true);
+  no.SetValue(false);
+  TTst_int i(nullptr);
+  i.SetValue(-5);
+  TTst_long l(nullptr);
+  l.SetValue(std::int64_t{1} << 40);
+  TTst_float f(nullptr);
+  f.SetValue(0.1f);
+  TTst_double d(nullptr);
+  d.SetValue(2.5);
+  TTst_dateTime dt(nullptr);
+  const TDateTime when = EncodeDateTime(2024, 5, 1, 10, 20, 30, 456);
+  dt.SetGMTValue(when);
+  TTst_duration dur(nullptr);
+  dur.Encode(0, 0, 0, 1, 0, 0, 0, 0);
+  TTst_CurrencyCodeType code(nullptr);
+  code.set_EUR();
+  TTst_base64Binary bytes(nullptr);
+  bytes.LoadFromString("hi");
+  bytes.SetMimeType("text/plain");
+  TTst_AmountType amount(nullptr);
+  amount.SetValue(3);
+  amount.currencyID()->set_USD();
+
+  struct Row {
+    const char* what;
+    const TXWSDLType* obj;
+    const char* prop;
+    TVariant want;
+  } rows[] = {
+      {"string", &str, "Value", "abc"},
+      {"name in any case", &str, "vALUE", "abc"},
+      {"Boolean true", &yes, "Value", "True"},
+      {"Boolean false", &no, "Value", "False"},
+      {"integer", &i, "Value", std::int64_t{-5}},
+      {"64-bit", &l, "Value", std::int64_t{1} << 40},
+      {"single, widened", &f, "Value", static_cast<double>(0.1f)},
+      {"double", &d, "Value", 2.5},
+      {"date-time", &dt, "AsGMTDateTime", when},
+      {"duration", &dur, "Value", "P1DT0S"},
+      {"code list", &code, "Value", "EUR"},
+      {"W3C text", &i, "W3CStringValue", "-5"},
+      {"ValueIsXML", &i, "ValueIsXML", "False"},
+      {"Xmlns", &i, "Xmlns", ""},
+      {"byte content as text", &bytes, "W3CStringValue", "aGk="},
+      {"byte content's media type", &bytes, "MimeType", "text/plain"},
+      {"Encode", &bytes, "Encode", "True"},
+      {"simple content", &amount, "Value", 3.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(XWSDLAsVariant(r.obj, r.prop), r.want);
+  }
+
+  // Objects come as themselves, as the class they are declared as.
+  const TVariant content = XWSDLAsVariant(&bytes, "Value");
+  ASSERT_EQ(content.Kind(), TVarKind::Object);
+  EXPECT_EQ(content.AsObject().As<TMemoryStream>(), &bytes.Value());
+  const TVariant currency = XWSDLAsVariant(&amount, "currencyID");
+  ASSERT_EQ(currency.Kind(), TVarKind::Object);
+  EXPECT_EQ(currency.AsObject().As<TXWSDLClass>(), amount.currencyID());
+  EXPECT_THROW(currency.AsString(), EVariantError);
+
+  // Without strings preferred a Boolean stays one.
+  EXPECT_EQ(GetPropValue(yes, "Value", false), TVariant(true));
+
+  // A null (or absent) object is the null variant, whatever the name; an unknown name raises.
+  TTst_string empty(nullptr);
+  EXPECT_TRUE(XWSDLAsVariant(&empty, "Value").IsNull());
+  EXPECT_TRUE(XWSDLAsVariant(&empty, "Nope").IsNull());
+  EXPECT_TRUE(XWSDLAsVariant(nullptr, "Value").IsNull());
+  EXPECT_EQ(messageOf([&] { XWSDLAsVariant(&str, "Nope"); }), "Property Nope of TTst_string does not exist");
+  EXPECT_THROW(XWSDLAsVariant(&str, "Nope"), EPropertyError);
+  EXPECT_THROW(GetPropValue(empty, "Value"), Exception);  // reading a null value raises as ever
 }

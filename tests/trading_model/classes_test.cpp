@@ -8,6 +8,8 @@
 
 #include "api1/trading/eBayTradingAPI.h"
 #include "core/model/uLUMORTTI.h"
+#include "core/model/xWSDLProps.h"
+#include "platform/Variant.h"
 
 namespace lumo {
 namespace {
@@ -234,6 +236,32 @@ TEST(TradingAccessors, AttributeChildrenDoNotMakeAValueNonNull) {
   EXPECT_TRUE(p.ParamID()->IsNull());
   EXPECT_TRUE(p.PropertyIsAttribute("paramid"));
   EXPECT_FALSE(p.PropertyIsAttribute("Value"));
+}
+
+// The cache entry reads a property by its name through the generic reader: the child object.
+TEST(TradingAccessors, CacheEntriesReadPropertiesAsVariants) {
+  TeBayT_AmountType amount(nullptr);
+  amount.SetValue(9.99);
+  amount.currencyID()->SetW3CValue("USD");
+  {
+    TLUMORTTIScope r(amount);
+    const int currency = TLUMORTTICache::ByName(r.info(), "currencyID");
+    ASSERT_EQ(currency, 0);
+    const TVariant v = TLUMORTTICache::AsVariant(r.info(), currency, &amount);
+    ASSERT_EQ(v.Kind(), TVarKind::Object);
+    EXPECT_EQ(v.AsObject().As<TXWSDLClass>(), amount.currencyID());
+    EXPECT_TRUE(TLUMORTTICache::AsVariant(r.info(), currency, nullptr).IsNull());
+    EXPECT_THROW(TLUMORTTICache::AsVariant(r.info(), 1, &amount), EListError);
+  }
+  EXPECT_EQ(XWSDLAsVariant(&amount, "Value"), TVariant(9.99));
+  EXPECT_EQ(XWSDLAsVariant(amount.currencyID(), "Value"), TVariant("USD"));
+
+  // A record's property named Value is its child element, not a value's text.
+  TeBayT_ErrorParameterType p(nullptr);
+  TLUMORTTIScope r(p);
+  const int value = TLUMORTTICache::ByName(r.info(), "Value");
+  ASSERT_GE(value, 0);
+  EXPECT_EQ(TLUMORTTICache::AsVariant(r.info(), value, &p).AsObject().As<TXWSDLClass>(), p.Value());
 }
 
 }  // namespace
