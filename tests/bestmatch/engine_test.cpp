@@ -265,33 +265,36 @@ TEST_F(BmMerchEngines, MerchandisingReplyWithoutAckIsACallTheServerDoesNotKnow) 
   EXPECT_EQ(m.getMostWatchedItems().Response()->version()->GetW3CValue(), "1.5.0");
 }
 
-std::string failure(const char* root, const char* severity) {
+std::string failure(const char* root, const char* severity, const char* category = "Request") {
   return std::string("<") + root + "><ack>Failure</ack><errorMessage><error><errorId>10012"
          "</errorId><domain>Marketplace</domain><severity>" + severity +
-         "</severity><category>Request</category><message>Invalid value</message></error>"
+         "</severity><category>" + category + "</category><message>Invalid value</message></error>"
          "</errorMessage><version>1.7.0</version></" + root + ">";
 }
 
-// BestMatch's error severity is a closed list: a text outside it makes the whole reply
-// unreadable, and the service's message is lost. Merchandising reads any text there.
-TEST_F(BmMerchEngines, ClosedSeverityInAnErrorEntryMakesTheBestMatchReplyUnreadable) {
+// BestMatch's error severity and category are closed lists: a text outside them makes the
+// whole reply unreadable, and the service's message is lost. Merchandising reads any text.
+TEST_F(BmMerchEngines, ClosedListTextInAnErrorEntryMakesTheBestMatchReplyUnreadable) {
   struct Case {
     bool bestMatch;
     const char* severity;
+    const char* category;
     TLUMOError want;
   };
   TLUMOError serviceError = ErrorTable(5);
   setLUMOError(serviceError, 5, "Invalid value", "10012");
   const Case cases[] = {
-      {true, "Error", serviceError},
-      {true, "Fatal", ErrorTable(4)},
-      {true, "error", ErrorTable(4)},
-      {false, "Fatal", serviceError},
+      {true, "Error", "Request", serviceError},
+      {true, "Fatal", "Request", ErrorTable(4)},
+      {true, "error", "Request", ErrorTable(4)},
+      {true, "Error", "Business", ErrorTable(4)},
+      {false, "Fatal", "Business", serviceError},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.bestMatch ? "BestMatch " : "Merchandising ") + c.severity);
+    SCOPED_TRACE(std::string(c.bestMatch ? "BestMatch " : "Merchandising ") + c.severity + " " +
+                 c.category);
     if (c.bestMatch) {
-      server.Queue(xmlReply(failure("getBestMatchItemDetailsResponse", c.severity)));
+      server.Queue(xmlReply(failure("getBestMatchItemDetailsResponse", c.severity, c.category)));
       bm.getBestMatchItemDetails().Request()->itemId()->New()->SetW3CValue("1");
       EXPECT_FALSE(bm.Call());
       EXPECT_EQ(bm.Error(), c.want);
@@ -303,7 +306,7 @@ TEST_F(BmMerchEngines, ClosedSeverityInAnErrorEntryMakesTheBestMatchReplyUnreada
         EXPECT_EQ(r->errorMessage()->error()->Get(0)->severity()->GetW3CValue(), c.severity);
       }
     } else {
-      server.Queue(xmlReply(failure("getDealsResponse", c.severity)));
+      server.Queue(xmlReply(failure("getDealsResponse", c.severity, c.category)));
       m.getDeals().Request();
       EXPECT_FALSE(m.Call());
       EXPECT_EQ(m.Error(), c.want);
