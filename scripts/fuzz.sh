@@ -7,7 +7,7 @@ seconds=${1:-60}
 dir=build-fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DLUMO_FUZZ=ON -DLUMO_SANITIZE=address -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF
-cmake --build "$dir" -j "$(nproc)" --target zip_fuzz xml_reader_fuzz
+cmake --build "$dir" -j "$(nproc)" --target zip_fuzz xml_reader_fuzz json_fuzz download_fuzz
 export ASAN_OPTIONS=detect_leaks=1
 run() {  # <target> <seed folder> [extra flags]
   local target=$1 seeds=$2; shift 2
@@ -24,3 +24,5 @@ run() {  # <target> <seed folder> [extra flags]
 }
 run zip_fuzz fuzz/seeds/zip -dict=fuzz/zip.dict
 run xml_reader_fuzz fuzz/seeds/xml -dict=fuzz/xml.dict
+run json_fuzz fuzz/seeds/json -dict=fuzz/json.dict
+run download_fuzz fuzz/seeds/download -dict=fuzz/zip.dict
