@@ -220,6 +220,9 @@ public:
   std::string Version() const { return GetLUMOVersion(); }
   TeBayHTTP* HTTP() const noexcept { return FeBayHTTP; }
   void SetHTTP(TeBayHTTP* v) { SeteBayHTTP(v); }  // nullptr: the own DefaultHTTP
+  // A linked session or HTTP settings destroyed while a call runs stops the call and links the
+  // own one again; a started call's end (OnError) is then handled before that destruction
+  // returns, by the destroying thread when it owns the call's events.
   TeBaySession* Session() const noexcept { return FeBaySession; }
   void SetSession(TeBaySession* v) { SeteBaySession(v); }  // nullptr: the own DefaultSession
   TThreadPriority ThreadPriority() const;
