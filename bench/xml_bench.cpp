@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/AllocationCount.h"
+#include "bench/MaxServerReply.h"
 #include "core/model/uLUMOMSXML3.h"
 #include "core/model/xWSDLIntf.h"
 
@@ -30,33 +31,7 @@ double peakOf(F&& f) {
 
 void setUp() { lumo::bench::CountLibXml2Allocations(); }
 
-// The 10.6 MB Finding reply, unpacked in memory once.
-const std::string& reply() {
-  static const std::string data = [] {
-    std::string path = std::string(LUMO_FIXTURES_DIR) + "/replies/max-server-response.xml.gz";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string();
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string gz = ss.str();
-    std::string out;
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 32) != Z_OK) return std::string();
-    z.next_in = reinterpret_cast<Bytef*>(gz.data());
-    z.avail_in = static_cast<uInt>(gz.size());
-    char buf[1 << 16];
-    int rc;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buf);
-      z.avail_out = sizeof buf;
-      rc = inflate(&z, Z_NO_FLUSH);
-      out.append(buf, sizeof buf - z.avail_out);
-    } while (rc == Z_OK);
-    inflateEnd(&z);
-    return rc == Z_STREAM_END ? out : std::string();
-  }();
-  return data;
-}
+const std::string& reply() { return lumo::bench::MaxServerReply(); }
 
 bool haveReply(benchmark::State& state) {
   if (!reply().empty()) return true;
@@ -204,31 +179,11 @@ void registerBenchSchema() {
 
 // ---- the benchmarks ----------------------------------------------------------------------------
 
-void noStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-             int, const xmlChar**) {}
-void noEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-void noChars(void*, const xmlChar*, int) {}
-
 void BM_RawSax2(benchmark::State& state) {
   setUp();
   if (!haveReply(state)) return;
   const std::string& doc = reply();
-  xmlSAXHandler h;
-  std::memset(&h, 0, sizeof h);
-  h.initialized = XML_SAX2_MAGIC;
-  h.startElementNs = noStart;
-  h.endElementNs = noEnd;
-  h.characters = noChars;
-  auto parse = [&] {
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(doc.data(), static_cast<int>(doc.size()));
-    std::memcpy(ctxt->sax, &h, sizeof h);
-    ctxt->userData = nullptr;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_HUGE);
-    xmlParseDocument(ctxt);
-    bool ok = ctxt->wellFormed;
-    xmlFreeParserCtxt(ctxt);
-    return ok;
-  };
+  auto parse = [&] { return lumo::bench::RawSax2Parse(doc); };
   for (auto _ : state)
     if (!parse()) state.SkipWithError("reply not well-formed");
   report(state, doc.size(), peakOf(parse));
