@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds everything in build/, then runs the example call.
+# Configures and builds everything in build/, then runs the example calls.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja
@@ -7,4 +7,8 @@ cmake --build build -j "$(nproc)"
 if [ -x build/examples/get_item ]; then
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
   build/examples/get_item "$@"
+fi
+if [ -x build/examples/find_items ]; then
+  # The same session file and section; the third argument is get_item's item.
+  build/examples/find_items "${@:1:2}"
 fi
