@@ -215,13 +215,13 @@ std::string TCustomeBayTrading::InitFromEbayNotificationXML(std::string_view XML
   const TMetaClass& responseClass = tradingClass(responseName, TeBayT_AbstractResponseType::Meta);
 
   TXWSDLClass* old = FRequest;
-  FRequest = nullptr;
+  SetHeld(FRequest, nullptr);
   if (old != nullptr && old->Owner() == this) delete old;
-  FRequest = CreateAs<TXWSDLClass>(requestClass, this);
+  SetHeld(FRequest, CreateAs<TXWSDLClass>(requestClass, this));
   old = FResponse;
-  FResponse = nullptr;
+  SetHeld(FResponse, nullptr);
   if (old != nullptr && old->Owner() == this) delete old;
-  FResponse = CreateAs<TXWSDLClass>(responseClass, this);
+  SetHeld(FResponse, CreateAs<TXWSDLClass>(responseClass, this));
 
   {
     TLUMOXml xml;

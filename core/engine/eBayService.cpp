@@ -125,6 +125,21 @@ TeBayService::TeBayService(TComponent* owner, const TeBayServiceRow& row) : TeBa
 
 TeBayService::~TeBayService() { BeforeDestruction(); }
 
+void TeBayService::SetHeld(TXWSDLClass*& slot, TXWSDLClass* v) {
+  TXWSDLClass* old = slot;
+  slot = v;
+  if (old == v) return;
+  if (old != nullptr && old != FRequest && old != FResponse) RemoveFreeNotification(old);
+  if (v != nullptr) FreeNotification(v);
+}
+
+void TeBayService::Notification(TComponent* component, TOperation operation) {
+  TeBay::Notification(component, operation);
+  if (operation != TOperation::opRemove || component == nullptr) return;
+  if (component == FRequest) FRequest = nullptr;
+  if (component == FResponse) FResponse = nullptr;
+}
+
 std::string TeBayService::GetAPIVersion() const { return FRow.Version; }
 
 bool TeBayService::IsSessionValid() {
@@ -401,7 +416,7 @@ void TeBayServiceFunction::RequestResponseClassCheck(const TMetaClass& RequestCl
       c.FRequest = nullptr;
       delete rq;
     }
-    c.FRequest = CreateAs<TXWSDLClass>(RequestClass, &c);
+    c.SetHeld(c.FRequest, CreateAs<TXWSDLClass>(RequestClass, &c));
   }
   c.RaiseBusy();
   if (TXWSDLClass* rs = CheckedAs(c.FResponse, responseBase); rs == nullptr || !rs->InheritsFrom(ResponseClass)) {
@@ -409,7 +424,7 @@ void TeBayServiceFunction::RequestResponseClassCheck(const TMetaClass& RequestCl
       c.FResponse = nullptr;
       delete rs;
     }
-    c.FResponse = CreateAs<TXWSDLClass>(ResponseClass, &c);
+    c.SetHeld(c.FResponse, CreateAs<TXWSDLClass>(ResponseClass, &c));
   }
 }
 

@@ -115,6 +115,7 @@ public:
   const TeBayServiceRow& ServiceRow() const noexcept { return FRow; }
 
 protected:
+  // The engine keeps a reference to `row`: a constant at namespace scope.
   TeBayService(TComponent* owner, const TeBayServiceRow& row);
 
   // One XML call: the held objects' classes checked against the row, the request built,
@@ -158,6 +159,11 @@ protected:
   // Peers rely on this framing byte for byte.
   static std::string MultipartBody(std::string_view boundary, std::string_view xml,
                                    std::string_view data);
+
+  // Puts `v` into FRequest or FResponse (`slot`). Every held object is watched, so a slot
+  // empties when its object is freed, by whoever frees it.
+  void SetHeld(TXWSDLClass*& slot, TXWSDLClass* v);
+  void Notification(TComponent* component, TOperation operation) override;
 
   // A held object seen as T: nil stays nil, an object of another class raises EInvalidCast.
   template <class T>
@@ -249,7 +255,8 @@ private:
 
 // In the class body of an engine TCustomeBay<S>: the typed Request, Response, OnSuccess and
 // OnError, each raising "TeBay is Busy" first while a call runs; reading a held object of
-// another class raises EInvalidCast; writing does not free the object held before. Also the
+// another class raises EInvalidCast; writing does not free the object held before and does not
+// change the new object's owner, and a slot empties when its object is freed. Also the
 // destructor, which ends a running call before the engine goes.
 #define LUMO_SERVICE_ENGINE(Self, RequestT, ResponseT)                                     \
 public:                                                                                    \
@@ -260,7 +267,7 @@ public:                                                                         
   }                                                                                        \
   void SetRequest(RequestT* v) {                                                           \
     RaiseBusy();                                                                           \
-    FRequest = v;                                                                          \
+    SetHeld(FRequest, v);                                                                  \
   }                                                                                        \
   ResponseT* Response() const {                                                            \
     RaiseBusy();                                                                           \
@@ -268,7 +275,7 @@ public:                                                                         
   }                                                                                        \
   void SetResponse(ResponseT* v) {                                                         \
     RaiseBusy();                                                                           \
-    FResponse = v;                                                                         \
+    SetHeld(FResponse, v);                                                                 \
   }                                                                                        \
   LUMO_SERVICE_EVENTS_(Self)
 

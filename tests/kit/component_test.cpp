@@ -2,6 +2,7 @@
 // call properties; and the class check its call properties run.
 #include <gtest/gtest.h>
 
+#include "core/engine/LUMOError.h"
 #include "tests/kit/KitTest.h"
 
 namespace lumo {
@@ -95,6 +96,29 @@ TEST(KitComponent, ForeignHeldObjectIsRefused) {
   EXPECT_THROW(Stray(*k.function()).Request(), EInvalidCast);
   EXPECT_EQ(k.Request(), ping);
   EXPECT_EQ(k.Response()->ClassType().name, "TeBayKit_PingResponse");
+}
+
+// A held object freed by whoever holds it leaves its slot empty, so no call reaches it.
+TEST(KitComponent, FreedObjectsLeaveTheirSlotsEmpty) {
+  RegisterKitSchema();
+  TeBayKit k(nullptr);
+  auto* mine = new TeBayKit_PingRequest(nullptr);
+  k.SetRequest(mine);
+  TeBayKit_PingResponse* made = k.Ping().Response();  // made by the class check, owned by k
+  EXPECT_EQ(k.Request(), mine);
+  delete mine;
+  EXPECT_EQ(k.Request(), nullptr);
+  delete made;
+  EXPECT_EQ(k.Response(), nullptr);
+  EXPECT_FALSE(k.Call());
+  EXPECT_EQ(k.Error(), ErrorTable(3));  // no request
+
+  // One replaced in its slot is no longer watched by the engine.
+  auto* other = new TeBayKit_PingRequest(nullptr);
+  k.SetRequest(other);
+  k.SetRequest(nullptr);
+  delete other;
+  EXPECT_EQ(k.Request(), nullptr);
 }
 
 // Handlers set on the component receive the component itself.
