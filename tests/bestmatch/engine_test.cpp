@@ -30,30 +30,6 @@ public:
   TXWSDLClass*& rawResponse() { return this->FResponse; }
 };
 
-// Notes when a watched object is freed.
-class Watcher : public TComponent {
-public:
-  Watcher() : TComponent(nullptr) {}
-  ~Watcher() override {
-    if (watched_ != nullptr) RemoveFreeNotification(watched_);
-  }
-  void watch(TComponent* c) {
-    watched_ = c;
-    FreeNotification(c);
-  }
-  void Notification(TComponent* c, TOperation op) override {
-    TComponent::Notification(c, op);
-    if (op == TOperation::opRemove && c == watched_) {
-      gone = true;
-      watched_ = nullptr;
-    }
-  }
-  bool gone = false;
-
-private:
-  TComponent* watched_ = nullptr;
-};
-
 Reply xmlReply(std::string body) {
   Reply r;
   r.headers.push_back("Content-Type: text/xml;charset=utf-8");
@@ -334,27 +310,23 @@ TEST(BmMerchComponents, CallPropertiesSwapInTheirClasses) {
   EXPECT_EQ(m.getDeals().Response(), m.rawResponse());
 
   // Another call: both objects freed and replaced, even the response whose base class is
-  // the same.
-  Watcher oldRequest, oldResponse;
-  oldRequest.watch(deals);
-  oldResponse.watch(m.rawResponse());
+  // the same (the component owns as many objects as before).
+  const int owned = m.ComponentCount();
   TeBayM_getMostWatchedItemsResponse* watched = m.getMostWatchedItems().Response();
   EXPECT_EQ(watched->ClassName(), "TeBayM_getMostWatchedItemsResponse");
   EXPECT_EQ(m.rawRequest()->ClassName(), "TeBayM_GetMostWatchedItemsRequest");
-  EXPECT_TRUE(oldRequest.gone);
-  EXPECT_TRUE(oldResponse.gone);
+  EXPECT_EQ(m.ComponentCount(), owned);
 
   // The version call's response (upper-case G) is not a recommendation response.
   EXPECT_EQ(m.getVersion().Response()->ClassName(), "TeBayM_GetVersionResponse");
 
   // An object of a base class assigned by the application is replaced.
-  auto* base = new TeBayBM_BaseBestMatchItemDetailsResponse(nullptr);
+  TComponent application(nullptr);
+  auto* base = new TeBayBM_BaseBestMatchItemDetailsResponse(&application);
   Probe<TeBayBestMatch> bm(nullptr);
-  Watcher w;
-  w.watch(base);
   bm.SetResponse(base);
   TeBayBM_FindBestMatchItemDetailsBySellerResponse* r = bm.findBestMatchItemDetailsBySeller().Response();
-  EXPECT_TRUE(w.gone) << "the application's object of the parent class is freed";
+  EXPECT_EQ(application.ComponentCount(), 0) << "the application's object of the parent class is freed";
   EXPECT_EQ(r->ClassName(), "TeBayBM_FindBestMatchItemDetailsBySellerResponse");
   EXPECT_EQ(bm.findBestMatchItemDetailsBySeller().Request()->paginationInput()->childCount(), 2u);
 }

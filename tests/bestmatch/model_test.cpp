@@ -415,23 +415,12 @@ TEST(MerchandisingModel, CodedValuesAcceptAnyText) {
             "TeBayM_AckValue is Null");
 }
 
-// Every object of a fresh tree is owned by the one above it and holds nothing.
-void ExpectFreshTree(const TXWSDLClass& o) {
-  ASSERT_TRUE(o.IsNull()) << o.ClassName();
-  for (std::size_t k = 0; k < o.childCount(); ++k) {
-    const TXWSDLClass* c = o.child(k);
-    ASSERT_NE(c, nullptr) << o.ClassName() << " slot " << k;
-    ASSERT_EQ(c->Owner(), &o);
-    ExpectFreshTree(*c);
-  }
-}
-
 TEST(BmMerchTrees, FreshRequestsAndResponsesHoldEveryChildNull) {
   for (const char* prefix : {"TeBayBM_", "TeBayM_"})
     for (const ClassInfo* c : Registered(prefix)) {
       if (c->kind == SchemaKind::Array) continue;
       auto o = Make(c->name);
-      ExpectFreshTree(*o);
+      test::ExpectFreshTree(*o);
       EXPECT_EQ(o->ComponentCount(), static_cast<int>(o->childCount())) << c->name;
     }
 

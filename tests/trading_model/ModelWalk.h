@@ -1,5 +1,7 @@
 #pragma once
-// Walks over schema trees shared by the Trading model tests.
+// Walks over schema trees shared by the schema model tests.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "core/model/uLUMORTTI.h"
@@ -15,6 +17,17 @@ inline std::size_t CountObjects(const TComponent& c) {
   if (auto* a = dynamic_cast<const TXWSDLArray*>(&c))
     for (int i = 0; i < a->Count(); ++i) n += CountObjects(*a->Get(i));
   return n;
+}
+
+// Every object of a fresh tree is owned by the one above it and holds nothing.
+inline void ExpectFreshTree(const TXWSDLClass& o) {
+  ASSERT_TRUE(o.IsNull()) << o.ClassName();
+  for (std::size_t k = 0; k < o.childCount(); ++k) {
+    const TXWSDLClass* c = o.child(k);
+    ASSERT_NE(c, nullptr) << o.ClassName() << " slot " << k;
+    ASSERT_EQ(c->Owner(), &o);
+    ExpectFreshTree(*c);
+  }
 }
 
 // A canonical text of what a tree holds: every property by name, values with their text,

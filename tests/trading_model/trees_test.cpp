@@ -12,20 +12,10 @@ namespace {
 
 using test::CountObjects;
 using test::Dump;
+using test::ExpectFreshTree;
 
 std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
   return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
-}
-
-// Every object of a fresh tree is owned by the one above it and holds nothing.
-void ExpectFreshTree(const TXWSDLClass& o) {
-  ASSERT_TRUE(o.IsNull()) << o.ClassName();
-  for (std::size_t k = 0; k < o.childCount(); ++k) {
-    const TXWSDLClass* c = o.child(k);
-    ASSERT_NE(c, nullptr) << o.ClassName() << " slot " << k;
-    ASSERT_EQ(c->Owner(), &o);
-    ExpectFreshTree(*c);
-  }
 }
 
 struct Tree {
