@@ -53,7 +53,7 @@ bool TCustomeBayClientAlert::AbstractRequestTypeToHTTPRequest(const TeBayCA_Abst
     Body.Clear();
     Headers.Clear();
 
-    const std::string callName = CallNameOf(Request.ClassName(), false);
+    const std::string callName = CallNameFor(Request);
     FRequestType = callName;
 
     const TeBaySession& s = *FeBaySession;

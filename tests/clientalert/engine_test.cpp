@@ -180,6 +180,8 @@ TEST_F(AlertCall, ARequestNoQueryCanCarryIsEntry13AndSendsNothing) {
   EXPECT_FALSE(ca.Call());
   EXPECT_EQ(ca.Error().EStr, entry(13).EStr + " : Request or response is not a client-alert object");
   EXPECT_EQ(server.RequestCount(), 0);
+  ca.rawRequest() = nullptr;
+  delete other;
 }
 
 TEST_F(AlertCall, TheSessionNeedsTheAppIDAndTheUrlOnly) {
