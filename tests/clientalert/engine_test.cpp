@@ -100,6 +100,20 @@ TEST_P(AlertOverTransport, SendsTheQueryAsBuiltWithoutHeaderOrBody) {
   EXPECT_TRUE(rs->Content()->Get(0)->ChannelType()->is_Item());
 }
 
+TEST_P(AlertOverTransport, AUrlWithBlanksOrControlsIsRefusedBeforeAnythingIsSent) {
+  ca.Login().Request()->ClientAlertsAuthToken()->SetW3CValue("SECRET-TOKEN");
+  for (const std::string& path :
+       std::vector<std::string>{"/ws/Client Alerts", "/ws/x\r\nX-Injected: 1", std::string("/ws/\0x", 6)}) {
+    ca.Session()->setClientAlertUrl(server.Url(path));
+    EXPECT_FALSE(ca.Call());
+    EXPECT_EQ(ca.Error().EType, entry(6).EType) << describe(ca.Error());
+    // The query carries secrets: no error text repeats it.
+    EXPECT_EQ(ca.Error().EStr.find("SECRET"), std::string::npos) << ca.Error().EStr;
+    EXPECT_EQ(ca.Error().EStr.find("App"), std::string::npos) << ca.Error().EStr;
+  }
+  EXPECT_EQ(server.RequestCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, AlertOverTransport,
                          ::testing::Values("TeBayWinInetHTTPLayer", "TeBayWinHttpHTTPLayer",
                                            "TeBayWinHttpComHTTPLayer", "TeBayUrlMonHTTPLayer"),
@@ -291,20 +305,6 @@ TEST_F(AlertCall, AnElementResponseClassReadsLikeItsType) {
   EXPECT_EQ(ca.Login().Response(), element);
   EXPECT_EQ(element->SessionID()->GetValue(), "S-9");
   EXPECT_TRUE(ca.xmlResponse().View().starts_with(std::string(kDecl) + "<LoginResponse><Ack>"));
-}
-
-TEST_F(AlertCall, AUrlWithBlanksOrControlsIsRefusedBeforeAnythingIsSent) {
-  ca.Login().Request()->ClientAlertsAuthToken()->SetW3CValue("SECRET-TOKEN");
-  for (const std::string& path :
-       std::vector<std::string>{"/ws/Client Alerts", "/ws/x\r\nX-Injected: 1", std::string("/ws/\0x", 6)}) {
-    ca.Session()->setClientAlertUrl(server.Url(path));
-    EXPECT_FALSE(ca.Call());
-    EXPECT_EQ(ca.Error().EType, entry(6).EType) << describe(ca.Error());
-    // The query carries secrets: no error text repeats it.
-    EXPECT_EQ(ca.Error().EStr.find("SECRET"), std::string::npos) << ca.Error().EStr;
-    EXPECT_EQ(ca.Error().EStr.find("App"), std::string::npos) << ca.Error().EStr;
-  }
-  EXPECT_EQ(server.RequestCount(), 0);
 }
 
 }  // namespace

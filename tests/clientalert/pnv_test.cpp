@@ -34,6 +34,15 @@ struct Case {
 TEST(NameValueQuery, WritesSetValuesInPropertyOrderWithArrayPaths) {
   const std::vector<Case> cases = {
       {"nothing set", [](PublicAlerts&) {}, ""},
+      {"one channel descriptor",
+       [](PublicAlerts& r) {
+         TeBayCA_ChannelDescriptorType* d = r.ChannelDescriptor()->New();
+         d->ChannelType()->set_Item();
+         d->ChannelID()->SetW3CValue("123");
+         d->EventType()->New()->set_ItemEnded();
+       },
+       "ChannelDescriptor(0).ChannelType=Item&ChannelDescriptor(0).ChannelID=123&"
+       "ChannelDescriptor(0).EventType(0)=ItemEnded&"},
       {"two channel descriptors", twoChannels,
        "ChannelDescriptor(0).ChannelType=Item&ChannelDescriptor(0).ChannelID=1&"
        "ChannelDescriptor(1).ChannelID=2&ChannelDescriptor(1).EventType(0)=ItemEnded&"
