@@ -12,7 +12,6 @@
 #include "core/model/uLUMOMSXML3.h"
 #include "core/model/uLUMOZip.h"
 #include "platform/AnsiText.h"
-#include "platform/ComApartment.h"
 #include "platform/http/HttpEngine.h"
 
 namespace lumo {
@@ -119,27 +118,14 @@ bool TCustomeBayFileTransfer::AbstractRequestTypeToHTTPRequest(const TXWSDLClass
                                                                TStringList& Headers, TMemoryStream& Body) {
   if (lowered(CallNameFor(Request)) != "uploadfile" || !Request.InheritsFrom(TeBayFT_UploadFileRequest::Meta))
     return TeBayService::AbstractRequestTypeToHTTPRequest(Request, XMLRequest, Headers, Body);
-  if (FAbort.load()) return false;
-  TComScope com;
-  try {
-    // An upload declares its format in the caller's request and may load Data from the file
-    // named: the request is changed on purpose.
-    auto& upload = const_cast<TeBayFT_UploadFileRequest&>(static_cast<const TeBayFT_UploadFileRequest&>(Request));
-    return buildUpload(upload, XMLRequest, Headers, Body);
-  } catch (const std::exception& e) {
-    setLUMOError(FErr, 13, e.what());
-    XMLRequest.Clear();
-    Body.Clear();
-    Headers.Clear();
-    return false;
-  }
+  // An upload declares its format in the caller's request and may load Data from the file
+  // named: the request is changed on purpose.
+  auto& upload = const_cast<TeBayFT_UploadFileRequest&>(static_cast<const TeBayFT_UploadFileRequest&>(Request));
+  return RequestStep(XMLRequest, Headers, Body, [&] { return buildUpload(upload, XMLRequest, Headers, Body); });
 }
 
 bool TCustomeBayFileTransfer::buildUpload(TeBayFT_UploadFileRequest& Request, TMemoryStream& XMLRequest,
                                           TStringList& Headers, TMemoryStream& Body) {
-  XMLRequest.Clear();
-  Body.Clear();
-  Headers.Clear();
   const std::string callName = CallNameFor(Request);
   FRequestType = callName;
   AddServiceHeaders(Headers, callName);
@@ -216,14 +202,7 @@ bool TCustomeBayFileTransfer::HTTPResponseToAbstractResponseType(TMemoryStream& 
   if (!download) return TeBayService::HTTPResponseToAbstractResponseType(Reply, XMLResponse, Response);
 
   // A reply that cannot give its file: entry 4, nothing kept.
-  auto unreadable = [&] {
-    setLUMOError(FErr, 4);
-    FSuccess = false;
-    Response.Clear();
-    Reply.Clear();
-    XMLResponse.Clear();
-    return false;
-  };
+  auto unreadable = [&] { return ReplyUnreadable(Reply, XMLResponse, Response); };
   auto& rs = static_cast<TeBayFT_DownloadFileResponse&>(Response);
   auto success = [&] { return !rs.ack()->IsNull() && rs.ack()->GetW3CValue() == "Success"; };
 

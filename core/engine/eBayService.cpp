@@ -282,15 +282,27 @@ std::string TeBayService::CallNameFor(const TXWSDLClass& Request) const {
   return CallNameOf(Request.ClassName(), soa);
 }
 
-bool TeBayService::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, TMemoryStream& XMLRequest,
-                                                    TStringList& Headers, TMemoryStream& Body) {
+bool TeBayService::RequestStep(TMemoryStream& XMLRequest, TStringList& Headers, TMemoryStream& Body,
+                               const std::function<bool()>& build) {
   if (FAbort.load()) return false;
   TComScope com;
   try {
     XMLRequest.Clear();
     Body.Clear();
     Headers.Clear();
+    return build();
+  } catch (const std::exception& e) {
+    setLUMOError(FErr, 13, e.what());
+    XMLRequest.Clear();
+    Body.Clear();
+    Headers.Clear();
+    return false;
+  }
+}
 
+bool TeBayService::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, TMemoryStream& XMLRequest,
+                                                    TStringList& Headers, TMemoryStream& Body) {
+  return RequestStep(XMLRequest, Headers, Body, [&] {
     const std::string callName = CallNameFor(Request);
     FRequestType = callName;
     AddServiceHeaders(Headers, callName);
@@ -318,13 +330,16 @@ bool TeBayService::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, 
     Body.Assign(MultipartBody(boundary, XMLRequest.View(), attachment.View()));
     Headers.Add("Content-Length: " + std::to_string(Body.Size()));
     return true;
-  } catch (const std::exception& e) {
-    setLUMOError(FErr, 13, e.what());
-    XMLRequest.Clear();
-    Body.Clear();
-    Headers.Clear();
-    return false;
-  }
+  });
+}
+
+bool TeBayService::ReplyUnreadable(TMemoryStream& Reply, TMemoryStream& XMLResponse, TXWSDLClass& Response) {
+  setLUMOError(FErr, 4);
+  FSuccess = false;
+  Response.Clear();
+  Reply.Clear();
+  XMLResponse.Clear();
+  return false;
 }
 
 bool TeBayService::HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMemoryStream& XMLResponse,
@@ -344,11 +359,7 @@ bool TeBayService::HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMem
     if (FAbort.load()) return false;
     return ApplyReplyRule(Response);
   } catch (const std::exception&) {
-    setLUMOError(FErr, 4);
-    Response.Clear();
-    Reply.Clear();
-    XMLResponse.Clear();
-    return false;
+    return ReplyUnreadable(Reply, XMLResponse, Response);
   }
 }
 

@@ -138,6 +138,13 @@ protected:
   // with Response cleared and both streams emptied.
   bool HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMemoryStream& XMLResponse,
                                           TXWSDLClass& Response);
+  // The frame of a request step, for engines with branches of their own: false at once when
+  // aborted; COM around it; the three buffers emptied before `build` runs; an exception from it
+  // is entry 13 with its message, and the buffers are emptied again.
+  bool RequestStep(TMemoryStream& XMLRequest, TStringList& Headers, TMemoryStream& Body,
+                   const std::function<bool()>& build);
+  // A reply that cannot be read: entry 4, FSuccess false, Response cleared, both streams emptied.
+  bool ReplyUnreadable(TMemoryStream& Reply, TMemoryStream& XMLResponse, TXWSDLClass& Response);
   // The transport's exchange with the HTTP settings, the error record and the abort flag;
   // false when it fails or the call was aborted.
   bool Exchange(const std::string& Url, const std::string& Method = "POST");
