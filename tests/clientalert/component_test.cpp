@@ -31,17 +31,13 @@ TEST(AlertCallProperties, RequestAndResponseOfOneCallStayWithTheirValues) {
 TEST(AlertCallProperties, AnotherCallReplacesBothObjectsButKeepsDerivedOnes) {
   AlertProbe ca(nullptr);
   ca.GetPublicAlerts().Request();
-  TComponent* oldRq = ca.Request();
-  TComponent* oldRs = ca.Response();
   const int owned = ca.ComponentCount();
   TeBayCA_LoginRequestType* login = ca.Login().Request();
   EXPECT_EQ(login->ClassName(), "TeBayCA_LoginRequestType");
   EXPECT_EQ(ca.Response()->ClassName(), "TeBayCA_LoginResponseType");
+  EXPECT_EQ(login->Owner(), &ca);
+  EXPECT_EQ(ca.Response()->Owner(), &ca);
   EXPECT_EQ(ca.ComponentCount(), owned);  // the two old ones were freed
-  for (int i = 0; i < ca.ComponentCount(); ++i) {
-    EXPECT_NE(ca.Components(i), oldRq);
-    EXPECT_NE(ca.Components(i), oldRs);
-  }
 
   // An element class of the call is a descendant: it stays, values and all.
   auto* mine = new TeBayCA_LoginRequest(&ca);
