@@ -12,3 +12,9 @@ if [ -x build/examples/find_items ]; then
   # The same session file and section; the third argument is get_item's item.
   build/examples/find_items "${@:1:2}"
 fi
+if [ -x build/examples/bulk_road ]; then
+  build/examples/bulk_road   # the bulk road against its stand-in of BulkData and FileTransfer
+fi
+if [ -x build/examples/bulk_envelope ]; then
+  build/examples/bulk_envelope build   # an upload file: build/AddFixedPriceItem.zip
+fi
