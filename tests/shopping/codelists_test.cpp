@@ -6,18 +6,12 @@
 #include <string>
 
 #include "api1/services/eBayShoppingAPI.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
 
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using test::ThrownText;
 
 struct List {
   const char* name;  // without the prefix

@@ -11,26 +11,14 @@
 
 #include "api1/services/eBayShoppingAPI.h"
 #include "core/model/uLUMORTTI.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
 
 constexpr std::string_view kPrefix = "TeBayS_";
 
-std::string Strip(std::string_view n) {
-  return std::string(n.starts_with(kPrefix) ? n.substr(kPrefix.size()) : n);
-}
-
-std::vector<const ClassInfo*> ShoppingRegistered() {
-  std::vector<const ClassInfo*> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with(kPrefix)) out.push_back(static_cast<const ClassInfo*>(m));
-  return out;
-}
-
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
-}
+const test::ShortName Strip = test::DropPrefix(std::string(kPrefix));
 
 // The arrays some property has as its type, in the order the load registers them.
 const std::vector<std::string> kRegisteredArrays = {
@@ -43,7 +31,7 @@ const std::vector<std::string> kRegisteredArrays = {
 
 TEST(ShoppingRegistration, LoadRegistersTheNamedClassesByIdThenTheUsedArrays) {
   // Nothing in this process has called the registration: the library did it when it loaded.
-  const auto reg = ShoppingRegistered();
+  const auto reg = test::Registered(kPrefix);
   ASSERT_EQ(reg.size(), 146u);
   for (std::size_t i = 0; i < 123; ++i) {
     EXPECT_EQ(reg[i]->id, 4000 + 2 * i) << reg[i]->name;
@@ -89,7 +77,7 @@ TEST(ShoppingRegistration, UnusedArraysAndEnumeratorsAreNotFoundByName) {
 TEST(ShoppingRegistration, KindsPropertiesAndAttributesHaveTheirCounts) {
   std::map<SchemaKind, int> kinds;
   int values = 0, open = 0, props = 0, declaring = 0, attributed = 0;
-  for (const ClassInfo* c : ShoppingRegistered()) {
+  for (const ClassInfo* c : test::Registered(kPrefix)) {
     ++kinds[c->kind];
     if (c->kind == SchemaKind::Enum) {
       values += static_cast<int>(c->values.size());
@@ -228,43 +216,17 @@ class ShoppingSample : public ::testing::TestWithParam<Sample> {};
 TEST_P(ShoppingSample, HasItsIdParentPropertiesAndAttributes) {
   const Sample& s = GetParam();
   const std::string name = std::string(kPrefix) + s.name;
-  const TMetaClass* m = GetClass(name);
-  ASSERT_NE(m, nullptr) << name;
-  const auto& ci = *static_cast<const ClassInfo*>(m);
-  EXPECT_EQ(ci.id, s.id);
-  ASSERT_NE(ci.parent, nullptr);
-  EXPECT_EQ(Strip(ci.parent->name), s.parent);
-
-  auto obj = Make(name);
-  EXPECT_EQ(obj->ClassName(), name);
-  EXPECT_EQ(obj->getRTTIID(), s.id);
+  std::unique_ptr<TXWSDLClass> obj;
+  ASSERT_NO_FATAL_FAILURE(
+      test::ExpectSampleClass(name, s.id, s.parent, s.props, s.attributes, Strip, obj));
   EXPECT_TRUE(obj->IsNull());
-
-  std::string props;
   {
     TLUMORTTIScope r(*obj);
-    for (const TLUMORTTIProp& p : r->PropList) {
-      if (!props.empty()) props += ",";
-      props += std::string(p.Name) + ":" + Strip(p.ClassType->name) + (p.Attribute ? "@" : "");
-    }
     EXPECT_EQ(r->PropCnt, static_cast<int>(obj->childCount()));
   }
-  EXPECT_EQ(props, s.props);
 
-  std::string attrs;
-  for (const std::string& a : obj->AttributeNames()) attrs += (attrs.empty() ? "" : ",") + a;
-  EXPECT_EQ(attrs, s.attributes);
-
-  for (std::size_t k = 0; k < obj->childCount(); ++k) {
-    ASSERT_NE(obj->child(k), nullptr) << k;
-    EXPECT_EQ(obj->child(k)->Owner(), obj.get());
-  }
-  if (*s.element) {
-    auto* a = dynamic_cast<TXWSDLArray*>(obj.get());
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->GetElementClassName(), std::string(kPrefix) + s.element);
-    EXPECT_EQ(a->Count(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(test::ExpectChildrenOwned(*obj));
+  if (*s.element) test::ExpectEmptyArrayOf(*obj, std::string(kPrefix) + s.element);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ShoppingSample, ::testing::ValuesIn(kSamples),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api1/services/eBayShoppingAPI.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
@@ -13,20 +14,8 @@ namespace {
 
 using test::CountObjects;
 using test::Dump;
-
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
-}
-
-void ExpectFreshTree(const TXWSDLClass& o) {
-  ASSERT_TRUE(o.IsNull()) << o.ClassName();
-  for (std::size_t k = 0; k < o.childCount(); ++k) {
-    const TXWSDLClass* c = o.child(k);
-    ASSERT_NE(c, nullptr) << o.ClassName() << " slot " << k;
-    ASSERT_EQ(c->Owner(), &o);
-    ExpectFreshTree(*c);
-  }
-}
+using test::ExpectFreshTree;
+using test::Make;
 
 TEST(ShoppingTrees, ConstructionBuildsTheWholeTreeOfNullChildren) {
   const std::pair<const char*, std::size_t> trees[] = {

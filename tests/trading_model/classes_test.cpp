@@ -10,13 +10,10 @@
 #include "core/model/uLUMORTTI.h"
 #include "core/model/xWSDLProps.h"
 #include "platform/Variant.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
-
-std::string Strip(std::string_view n) {
-  return std::string(n.starts_with("TeBayT_") ? n.substr(7) : n);
-}
 
 constexpr const char* kRequestEnvelope =
     "DetailLevel:DetailLevelCodeType_Array,ErrorLanguage:string,MessageID:string,"
@@ -141,48 +138,21 @@ class TradingSample : public ::testing::TestWithParam<Sample> {};
 TEST_P(TradingSample, HasItsIdParentPropertiesAndAttributes) {
   const Sample& s = GetParam();
   const std::string name = std::string("TeBayT_") + s.name;
-  const TMetaClass* m = GetClass(name);
-  ASSERT_NE(m, nullptr) << name;
-  const auto& ci = *static_cast<const ClassInfo*>(m);
-  EXPECT_EQ(ci.id, s.id);
-  ASSERT_NE(ci.parent, nullptr);
-  EXPECT_EQ(Strip(ci.parent->name), s.parent);
-
-  std::unique_ptr<TComponent> made(m->Create(nullptr));
-  auto* obj = dynamic_cast<TXWSDLClass*>(made.get());
-  ASSERT_NE(obj, nullptr);
-  EXPECT_EQ(obj->ClassName(), name);
-  EXPECT_EQ(obj->getRTTIID(), s.id);
+  std::unique_ptr<TXWSDLClass> made;
+  ASSERT_NO_FATAL_FAILURE(test::ExpectSampleClass(name, s.id, s.parent, s.props, s.attributes,
+                                                  test::DropPrefix("TeBayT_"), made));
+  TXWSDLClass* obj = made.get();
   EXPECT_TRUE(obj->IsNull());
-
-  std::string props;
   {
     TLUMORTTIScope r(*obj);
-    for (const TLUMORTTIProp& p : r->PropList) {
-      if (!props.empty()) props += ",";
-      props += std::string(p.Name) + ":" + Strip(p.ClassType->name) + (p.Attribute ? "@" : "");
-    }
     EXPECT_EQ(r->PropCnt, static_cast<int>(obj->childCount()));
   }
-  EXPECT_EQ(props, s.props);
-
-  std::string attrs;
-  for (const std::string& a : obj->AttributeNames()) attrs += (attrs.empty() ? "" : ",") + a;
-  EXPECT_EQ(attrs, s.attributes);
 
   // One child per property, of its declared class, owned by the object.
-  for (std::size_t k = 0; k < obj->childCount(); ++k) {
-    ASSERT_NE(obj->child(k), nullptr) << k;
-    EXPECT_EQ(obj->child(k)->Owner(), obj);
-  }
+  ASSERT_NO_FATAL_FAILURE(test::ExpectChildrenOwned(*obj));
   EXPECT_EQ(obj->ComponentCount(), static_cast<int>(obj->childCount()));
 
-  if (*s.element) {
-    auto* a = dynamic_cast<TXWSDLArray*>(obj);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->GetElementClassName(), std::string("TeBayT_") + s.element);
-    EXPECT_EQ(a->Count(), 0);
-  }
+  if (*s.element) test::ExpectEmptyArrayOf(*obj, std::string("TeBayT_") + s.element);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, TradingSample, ::testing::ValuesIn(kSamples),

@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "api1/trading/eBayTradingAPI.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
 
-std::unique_ptr<TXWSDLEnum> MakeEnum(std::string_view name) {
-  std::unique_ptr<TComponent> c(FindClass(name).Create(nullptr));
-  auto* e = dynamic_cast<TXWSDLEnum*>(c.get());
-  if (e) c.release();
-  return std::unique_ptr<TXWSDLEnum>(e);
-}
+using test::MakeEnum;
+using test::ThrownText;
 
 // The list's object, checked for its class ID and open flag; null when the class is no list.
 std::unique_ptr<TXWSDLEnum> MakeList(std::string_view name, unsigned id, bool open) {
@@ -27,15 +24,6 @@ std::unique_ptr<TXWSDLEnum> MakeList(std::string_view name, unsigned id, bool op
     EXPECT_EQ(e->IsOpen(), open);
   }
   return e;
-}
-
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 struct ClosedList {

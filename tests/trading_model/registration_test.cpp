@@ -6,22 +6,18 @@
 #include <vector>
 
 #include "api1/trading/eBayTradingAPI.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
 
-std::vector<const ClassInfo*> TradingRegistered() {
-  std::vector<const ClassInfo*> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with("TeBayT_")) out.push_back(static_cast<const ClassInfo*>(m));
-  return out;
-}
+using test::Registered;
 
 std::string Short(const ClassInfo* c) { return std::string(c->name.substr(7)); }
 
 TEST(TradingRegistration, LoadRegistersNamedClassesByIdThenArraysThenPictureUpload) {
   // Nothing in this process has called the registration: the library did it on load.
-  const auto reg = TradingRegistered();
+  const auto reg = Registered("TeBayT_");
   ASSERT_EQ(reg.size(), 1166u + 4u);
   for (std::size_t i = 0; i < 1014; ++i) {
     ASSERT_EQ(reg[i]->id, i) << reg[i]->name;
@@ -55,7 +51,7 @@ TEST(TradingRegistration, LoadRegistersNamedClassesByIdThenArraysThenPictureUplo
 }
 
 TEST(TradingRegistration, ArraysFollowTheFirstMeetingInAWalkOfTheNamedClasses) {
-  const auto reg = TradingRegistered();
+  const auto reg = Registered("TeBayT_");
   ASSERT_EQ(reg.size(), 1170u);
   std::vector<const TMetaClass*> walk;
   std::set<const TMetaClass*> seen;
@@ -69,7 +65,7 @@ TEST(TradingRegistration, ArraysFollowTheFirstMeetingInAWalkOfTheNamedClasses) {
 TEST(TradingRegistration, FamiliesHaveTheirCounts) {
   int counts[7] = {};
   int values = 0, closed = 0;
-  for (const ClassInfo* c : TradingRegistered()) {
+  for (const ClassInfo* c : Registered("TeBayT_")) {
     if (c->id >= 19996) continue;  // picture upload, counted apart
     ++counts[static_cast<int>(c->kind)];
     if (c->kind == SchemaKind::Enum) {
@@ -92,7 +88,7 @@ TEST(TradingRegistration, FamiliesHaveTheirCounts) {
 
 TEST(TradingRegistration, EveryNameResolvesAndNoEnumeratorDoes) {
   std::set<std::uint16_t> ids;
-  for (const ClassInfo* c : TradingRegistered()) {
+  for (const ClassInfo* c : Registered("TeBayT_")) {
     EXPECT_EQ(GetClass(c->name), c) << c->name;
     std::string lower(c->name);
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api1/trading/eBayTradingAPI.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
@@ -13,10 +14,7 @@ namespace {
 using test::CountObjects;
 using test::Dump;
 using test::ExpectFreshTree;
-
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
-}
+using test::Make;
 
 struct Tree {
   const char* name;
