@@ -15,6 +15,8 @@
 
 #include "api1/services/eBayShoppingAPI.h"
 #include "core/model/uLUMOMSXML3.h"
+#include "tests/support/Files.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/support/XsdValidation.h"
 #include "tests/trading_model/ModelWalk.h"
 
@@ -22,6 +24,9 @@ namespace lumo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Join;
+using test::Make;
+using test::ReadFile;
 
 const fs::path kFixtures = LUMO_FIXTURES_DIR;
 const std::string kXsd = (kFixtures / "schemas" / "Shopping.xsd").string();
@@ -31,19 +36,6 @@ constexpr std::string_view kNs = "urn:ebay:apis:eBLBaseComponents";
   if (!fs::exists(kXsd))                                                            \
   GTEST_SKIP() << "fixtures folder " << kFixtures.string()                          \
                << " is absent (set LUMO_FIXTURES_DIR): real messages not checked"
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += s + "\n";
-  return out;
-}
 
 // What a document says, independent of element order and layout: the root's namespace and
 // name, then one "path=text" line per element with text and per attribute, sorted.
@@ -89,10 +81,6 @@ std::string Written(const TXWSDLClass& request, std::string_view call) {
   TLUMOXml().ShoppingXWSDLRequestObjectToXMLRequestStream({}, request, call, xml, nullptr,
                                                           nullptr);
   return xml.ToString();
-}
-
-std::unique_ptr<TXWSDLClass> Make(const std::string& name) {
-  return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
 }
 
 // eBay's samples of the calls the service model has (the samples of FindHalfProducts,

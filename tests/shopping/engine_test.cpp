@@ -13,6 +13,8 @@
 
 #include "api1/services/eBayShopping.h"
 #include "platform/Messages.h"
+#include "tests/support/Files.h"
+#include "tests/support/HeaderLines.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace lumo {
@@ -46,9 +48,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kVendorLine =
-    "XML-ENGINE-VENDOR: " LUMO_VENDOR_URL " / " LUMO_VENDOR_CONTACT " ";
-
 // The component with its protected state in reach.
 class ShoppingProbe : public TeBayShopping {
 public:
@@ -74,25 +73,10 @@ public:
   std::string GetAPIVersion() const override { return " 1301 "; }
 };
 
-Reply XmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
-}
-
 std::string Envelope(std::string_view call, std::string_view inner) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + std::string(call) +
          "Response xmlns=\"urn:ebay:apis:eBLBaseComponents\">" + std::string(inner) + "</" +
          std::string(call) + "Response>";
-}
-
-// True when `want` appears in `lines` in this order (the transport's lines may stand between).
-bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
-  std::size_t k = 0;
-  for (const std::string& l : lines)
-    if (k < want.size() && l == want[k]) ++k;
-  return k == want.size();
 }
 
 const std::string kTimeReply = Envelope(
@@ -281,10 +265,7 @@ TEST_F(ShoppingEngine, EveryCallPropertySendsItsCallName) {
 }
 
 std::string ReadFixture(const fs::path& rel) {
-  std::ifstream in(fs::path(LUMO_FIXTURES_DIR) / rel, std::ios::binary);
-  std::ostringstream o;
-  o << in.rdbuf();
-  return o.str();
+  return ReadFile(fs::path(LUMO_FIXTURES_DIR) / rel);
 }
 
 TEST_F(ShoppingEngine, RecordedFailureReplyGivesItsFirstErrorEntry) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumo::test {
@@ -57,6 +58,16 @@ struct Reply {
   std::uint32_t dripMs = 0;        // send the body one byte every dripMs
   bool hold = false;               // send nothing until Release() (or the server stops)
 };
+
+// A reply of XML text: the lines in `headers`, then the content type `type`.
+inline Reply XmlReply(std::string body, std::vector<std::string> headers = {},
+                      const std::string& type = "text/xml;charset=utf-8") {
+  Reply r;
+  r.headers = std::move(headers);
+  r.headers.push_back("Content-Type: " + type);
+  r.body = std::move(body);
+  return r;
+}
 
 // Certificates made at test time with OpenSSL, once per process: a test authority and leaves
 // for 127.0.0.1/localhost signed by it (trusted, wrong name, expired), and a self-signed leaf
