@@ -16,13 +16,6 @@ namespace {
 const char* const kFindingNs = "http://www.ebay.com/marketplace/search/v1/services";
 const char* const kFeedbackNs = "http://www.ebay.com/marketplace/services";
 
-Reply xmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
-}
-
 std::string soaReply(const std::string& root, const std::string& inner, const char* ns) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + " xmlns=\"" + ns + "\">" + inner +
          "</" + root + ">";
@@ -74,7 +67,7 @@ TEST_F(Services, FindingSendsTheApplicationNameVariant) {
       {"token and OAuth", "TOKEN-abc", "v^1.1#oauth", "EBAY-US", false},
       {"empty global id", "", "", "", false},
   };
-  server.SetDefaultReply(xmlReply(soaReply("findItemsByKeywordsResponse", "<ack>Success</ack>", kFindingNs)));
+  server.SetDefaultReply(XmlReply(soaReply("findItemsByKeywordsResponse", "<ack>Success</ack>", kFindingNs)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     finding.Session()->setToken(c.token);
@@ -113,7 +106,7 @@ class FeedbackOverTransport : public Services, public ::testing::WithParamInterf
 TEST_P(FeedbackOverTransport, SendsTheTokenVariantWithAnEmptyTokenLine) {
   if (GetClass(GetParam()) == nullptr) GTEST_SKIP() << GetParam() << " is not registered";
   feedback.HTTP()->SetHTTPLayerClass(GetParam());
-  server.SetDefaultReply(xmlReply(
+  server.SetDefaultReply(XmlReply(
       soaReply("getDSRSummaryResponse", "<ack>Success</ack><totalTransactionCount>3</totalTransactionCount>",
                kFeedbackNs)));
   feedback.getDSRSummary().Request()->jobId()->SetW3CValue("5000012345");
@@ -209,7 +202,7 @@ TEST_F(Services, SessionChecksStopTheCallBeforeAnythingIsSent) {
 }
 
 TEST_F(Services, CallNamesComeFromTheRequestClass) {
-  server.SetDefaultReply(xmlReply(soaReply("anyResponse", "<ack>Success</ack>", kFindingNs)));
+  server.SetDefaultReply(XmlReply(soaReply("anyResponse", "<ack>Success</ack>", kFindingNs)));
   finding.findItemsAdvanced().Request()->keywords()->SetW3CValue("tolkien");
   ASSERT_TRUE(finding.Call());
   EXPECT_EQ(finding.RequestType(), "findItemsAdvanced");
@@ -242,7 +235,7 @@ TEST_F(Services, CallNamesComeFromTheRequestClass) {
 // Finding reads any text in an error entry's severity and category, where the catalog services
 // refuse the reply; a service failure stays a service failure.
 TEST_F(Services, ReplyFieldsThatOtherServicesRestrictAreReadAsText) {
-  server.Queue(xmlReply(soaReply(
+  server.Queue(XmlReply(soaReply(
       "findItemsByKeywordsResponse",
       "<ack>Failure</ack><errorMessage><error><errorId>10012</errorId><domain>Marketplace</domain>"
       "<severity>Fatal</severity><category>Unknown</category><message>Invalid value</message>"
@@ -260,7 +253,7 @@ TEST_F(Services, ReplyFieldsThatOtherServicesRestrictAreReadAsText) {
   EXPECT_EQ(r->errorMessage()->error()->Get(0)->category()->GetW3CValue(), "Unknown");
 
   // The four create calls share one response class; its jobId is what getDSRSummary sends.
-  server.Queue(xmlReply(soaReply("createDSRSummaryByShippingDetailResponse",
+  server.Queue(XmlReply(soaReply("createDSRSummaryByShippingDetailResponse",
                                  "<ack>Warning</ack><errorMessage><error><errorId>7</errorId>"
                                  "<message>Partial range</message></error></errorMessage>"
                                  "<jobId>5000012345</jobId>",
@@ -275,7 +268,7 @@ TEST_F(Services, ReplyFieldsThatOtherServicesRestrictAreReadAsText) {
   const std::string job = feedback.createDSRSummaryByShippingDetail().Response()->jobId()->GetW3CValue();
   EXPECT_EQ(job, "5000012345");
   feedback.getDSRSummary().Request()->jobId()->SetW3CValue(job);
-  server.Queue(xmlReply(soaReply("getDSRSummaryResponse", "<ack>Success</ack>", kFeedbackNs)));
+  server.Queue(XmlReply(soaReply("getDSRSummaryResponse", "<ack>Success</ack>", kFeedbackNs)));
   ASSERT_TRUE(feedback.Call());
   EXPECT_NE(server.Requests().back().body.find("<jobId>5000012345</jobId>"), std::string::npos);
 }
@@ -319,7 +312,7 @@ TEST_F(Services, ComponentsSwapInTheClassesOfTheCallAsked) {
   EXPECT_EQ(finding.Request(), adv);
   EXPECT_EQ(finding.Response()->ClassName(), "TeBayF_FindItemsAdvancedResponse");
 
-  server.SetDefaultReply(xmlReply(soaReply("findItemsAdvancedResponse", "<ack>Success</ack>", kFindingNs)));
+  server.SetDefaultReply(XmlReply(soaReply("findItemsAdvancedResponse", "<ack>Success</ack>", kFindingNs)));
   adv->keywords()->SetW3CValue("tolkien");
   ASSERT_TRUE(finding.Call());
   EXPECT_EQ(server.Requests().back().Header("X-EBAY-SOA-OPERATION-NAME"), "findItemsAdvanced");

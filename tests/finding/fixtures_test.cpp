@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 
 #include "api1/services/eBayFinding.h"
+#include "tests/support/Files.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/XsdValidation.h"
 
@@ -27,13 +28,6 @@ const fs::path kFixtures = LUMO_FIXTURES_DIR;
   if (!fs::is_directory(kFixtures / "replies"))                                   \
   GTEST_SKIP() << "fixtures folder " << kFixtures.string()                         \
                << " is absent (set LUMO_FIXTURES_DIR): real messages not checked"
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Trim(std::string s) {
   const auto b = s.find_first_not_of(" \t\r\n");

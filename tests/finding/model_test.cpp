@@ -11,22 +11,14 @@
 #include "api1/services/eBayFeedbackAPI.h"
 #include "api1/services/eBayFindingAPI.h"
 #include "core/model/uLUMORTTI.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
 namespace {
 
-std::string Strip(std::string_view n) {
-  const auto u = n.find('_');
-  return std::string(n.starts_with("TeBay") && u != std::string_view::npos ? n.substr(u + 1) : n);
-}
-
-std::vector<const ClassInfo*> Registered(std::string_view prefix) {
-  std::vector<const ClassInfo*> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with(prefix)) out.push_back(static_cast<const ClassInfo*>(m));
-  return out;
-}
+const auto Strip = test::DropUnitPrefix;
+using test::Registered;
 
 struct Unit {
   const char* prefix;
@@ -223,32 +215,10 @@ class SchemaSample : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(SchemaSample, HasItsIdParentPropertiesAndAttributes) {
   const Sample& s = GetParam();
-  const TMetaClass* m = GetClass(s.name);
-  ASSERT_NE(m, nullptr) << s.name;
-  const auto& ci = *static_cast<const ClassInfo*>(m);
-  EXPECT_EQ(ci.id, s.id);
-  ASSERT_NE(ci.parent, nullptr);
-  EXPECT_EQ(Strip(ci.parent->name), s.parent);
-
-  std::unique_ptr<TComponent> made(m->Create(nullptr));
-  auto* obj = dynamic_cast<TXWSDLClass*>(made.get());
-  ASSERT_NE(obj, nullptr);
-  EXPECT_EQ(obj->ClassName(), s.name);
-  EXPECT_EQ(obj->getRTTIID(), s.id);
+  std::unique_ptr<TXWSDLClass> obj;
+  ASSERT_NO_FATAL_FAILURE(
+      test::ExpectSampleClass(s.name, s.id, s.parent, s.props, s.attributes, Strip, obj));
   EXPECT_TRUE(obj->IsNull());
-
-  std::string props;
-  {
-    TLUMORTTIScope r(*obj);
-    for (const TLUMORTTIProp& p : r->PropList) {
-      if (!props.empty()) props += ",";
-      props += std::string(p.Name) + ":" + Strip(p.ClassType->name) + (p.Attribute ? "@" : "");
-    }
-  }
-  EXPECT_EQ(props, s.props);
-  std::string attrs;
-  for (const std::string& a : obj->AttributeNames()) attrs += (attrs.empty() ? "" : ",") + a;
-  EXPECT_EQ(attrs, s.attributes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, SchemaSample, ::testing::ValuesIn(kSamples),

@@ -9,34 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::test::Join;
+using lumo::test::ReadFile;
 using lumo::test::ValidateXml;
+using lumo::test::WriteFile;
 
 const std::string kFixtures = LUMO_FIXTURES_DIR;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 bool AnyContains(const std::vector<std::string>& errors, const std::string& part) {
   for (const auto& e : errors)
     if (e.find(part) != std::string::npos) return true;
   return false;
-}
-
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (const auto& s : v) out += s + "\n";
-  return out;
 }
 
 class XsdValidationTest : public ::testing::Test {
