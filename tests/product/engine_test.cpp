@@ -15,6 +15,7 @@
 #include "api1/services/eBayProduct.h"
 #include "api1/services/eBayProductMeta.h"
 #include "core/engine/LUMOError.h"
+#include "tests/support/Files.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/trading_model/ModelWalk.h"
 
@@ -23,20 +24,6 @@ namespace {
 
 const std::string kNamespace = "http://www.ebay.com/marketplace/marketplacecatalog/v1/services";
 const std::filesystem::path kReplies = std::filesystem::path(LUMO_FIXTURES_DIR) / "replies";
-
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-Reply XmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
-}
 
 std::string SoaReply(std::string_view root, std::string_view inner) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + std::string(root) + " xmlns=\"" +

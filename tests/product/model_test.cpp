@@ -12,30 +12,15 @@
 #include "api1/services/eBayProductAPI.h"
 #include "api1/services/eBayProductMetaAPI.h"
 #include "core/model/uLUMORTTI.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
 namespace {
 
-std::vector<const ClassInfo*> Registered(std::string_view prefix) {
-  std::vector<const ClassInfo*> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with(prefix)) out.push_back(static_cast<const ClassInfo*>(m));
-  return out;
-}
-
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
-}
-
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
+using test::Make;
+using test::Registered;
+using test::ThrownText;
 
 struct Unit {
   const char* prefix;
@@ -259,43 +244,11 @@ class ProductSample : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(ProductSample, HasItsIdParentPropertiesAndAttributes) {
   const Sample& s = GetParam();
-  const std::string_view prefix = s.prefix;
-  auto strip = [&](std::string_view n) {
-    return std::string(n.starts_with(prefix) ? n.substr(prefix.size()) : n);
-  };
   const std::string name = s.prefix + std::string(s.name);
-  const TMetaClass* m = GetClass(name);
-  ASSERT_NE(m, nullptr) << name;
-  const auto& ci = *static_cast<const ClassInfo*>(m);
-  EXPECT_EQ(ci.id, s.id);
-  ASSERT_NE(ci.parent, nullptr);
-  EXPECT_EQ(strip(ci.parent->name), s.parent);
-
-  std::unique_ptr<TComponent> made(m->Create(nullptr));
-  auto* obj = dynamic_cast<TXWSDLClass*>(made.get());
-  ASSERT_NE(obj, nullptr);
-  EXPECT_EQ(obj->ClassName(), name);
-  EXPECT_EQ(obj->getRTTIID(), s.id);
-
-  std::string props;
-  {
-    TLUMORTTIScope r(*obj);
-    for (const TLUMORTTIProp& p : r->PropList) {
-      if (!props.empty()) props += ",";
-      props += std::string(p.Name) + ":" + strip(p.ClassType->name) + (p.Attribute ? "@" : "");
-    }
-  }
-  EXPECT_EQ(props, s.props);
-  std::string attrs;
-  for (const std::string& a : obj->AttributeNames()) attrs += (attrs.empty() ? "" : ",") + a;
-  EXPECT_EQ(attrs, s.attributes);
-
-  if (*s.element) {
-    auto* a = dynamic_cast<TXWSDLArray*>(obj);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->GetElementClassName(), s.prefix + std::string(s.element));
-    EXPECT_EQ(a->Count(), 0);
-  }
+  std::unique_ptr<TXWSDLClass> obj;
+  ASSERT_NO_FATAL_FAILURE(test::ExpectSampleClass(name, s.id, s.parent, s.props, s.attributes,
+                                                  test::DropPrefix(s.prefix), obj));
+  if (*s.element) test::ExpectEmptyArrayOf(*obj, s.prefix + std::string(s.element));
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ProductSample, ::testing::ValuesIn(kSamples),
