@@ -30,13 +30,6 @@ public:
   TXWSDLClass*& rawResponse() { return this->FResponse; }
 };
 
-Reply xmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
-}
-
 // The lines of the service's header set and the content line, as they came.
 std::vector<std::string> serviceLines(const RecordedRequest& rq) {
   std::vector<std::string> out;
@@ -71,7 +64,7 @@ protected:
 
 TEST_F(BmMerchEngines, BestMatchSendsTheTokenVariantAndNoOAuth) {
   bm.Session()->setOAuth("OAUTH-xyz");  // never sent by this family
-  server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
+  server.SetDefaultReply(XmlReply("<r><ack>Success</ack></r>"));
   bm.findBestMatchItemDetailsByKeywords().Request()->keywords()->SetW3CValue("ipod");
   ASSERT_TRUE(bm.Call()) << bm.Error().EStr;
   ASSERT_EQ(server.RequestCount(), 1);
@@ -98,7 +91,7 @@ TEST_F(BmMerchEngines, BestMatchSendsTheTokenVariantAndNoOAuth) {
 }
 
 TEST_F(BmMerchEngines, MerchandisingSendsTheConsumerIdAndTheTokenInTheBody) {
-  server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
+  server.SetDefaultReply(XmlReply("<r><ack>Success</ack></r>"));
   m.getMostWatchedItems().Request()->maxResults()->SetW3CValue("3");
   ASSERT_TRUE(m.Call()) << m.Error().EStr;
   ASSERT_EQ(server.RequestCount(), 1);
@@ -166,7 +159,7 @@ TEST_F(BmMerchEngines, SessionChecksPerEngine) {
 
 // Every call property's name is the operation the engine derives from its request class.
 TEST_F(BmMerchEngines, CallPropertiesSendTheirOwnOperationNames) {
-  server.SetResponder([](const RecordedRequest&) { return xmlReply("<r><ack>Success</ack></r>"); });
+  server.SetResponder([](const RecordedRequest&) { return XmlReply("<r><ack>Success</ack></r>"); });
   std::vector<std::string> sent, wanted;
   auto run = [&](TeBayService& e, const char* name, auto view) {
     wanted.push_back(name);
@@ -195,7 +188,7 @@ TEST_F(BmMerchEngines, RecordedMerchandisingReplyThroughACall) {
     GTEST_SKIP() << file.string() << " is absent (set LUMO_FIXTURES_DIR): real reply not checked";
   TMemoryStream bytes;
   bytes.LoadFromFile(file.string());
-  server.Queue(xmlReply(bytes.ToString()));
+  server.Queue(XmlReply(bytes.ToString()));
   m.getMostWatchedItems().Request()->categoryId()->SetW3CValue("267");
   ASSERT_TRUE(m.Call()) << m.Error().EStr;
   EXPECT_EQ(m.Error(), ErrorTable(0));
@@ -214,7 +207,7 @@ TEST_F(BmMerchEngines, MerchandisingRequestOnTheWireIsValidAgainstTheSchema) {
   if (!std::filesystem::exists(xsd))
     GTEST_SKIP() << xsd.string() << " is absent (set LUMO_FIXTURES_DIR): schema not checked";
   m.Session()->setToken("");
-  server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
+  server.SetDefaultReply(XmlReply("<r><ack>Success</ack></r>"));
   TeBayM_GetSimilarItemsRequest* rq = m.getSimilarItems().Request();
   rq->maxResults()->SetW3CValue("3");
   rq->itemId()->SetW3CValue("290858311072");
@@ -231,7 +224,7 @@ const char* kNoAck =
     "<getMostWatchedItemsResponse><version>1.5.0</version></getMostWatchedItemsResponse>";
 
 TEST_F(BmMerchEngines, MerchandisingReplyWithoutAckIsACallTheServerDoesNotKnow) {
-  server.Queue(xmlReply(kNoAck));
+  server.Queue(XmlReply(kNoAck));
   m.getMostWatchedItems().Request();
   EXPECT_FALSE(m.Call());
   EXPECT_EQ(m.RequestType(), "getMostWatchedItems");
@@ -270,7 +263,7 @@ TEST_F(BmMerchEngines, ClosedListTextInAnErrorEntryMakesTheBestMatchReplyUnreada
     SCOPED_TRACE(std::string(c.bestMatch ? "BestMatch " : "Merchandising ") + c.severity + " " +
                  c.category);
     if (c.bestMatch) {
-      server.Queue(xmlReply(failure("getBestMatchItemDetailsResponse", c.severity, c.category)));
+      server.Queue(XmlReply(failure("getBestMatchItemDetailsResponse", c.severity, c.category)));
       bm.getBestMatchItemDetails().Request()->itemId()->New()->SetW3CValue("1");
       EXPECT_FALSE(bm.Call());
       EXPECT_EQ(bm.Error(), c.want);
@@ -282,7 +275,7 @@ TEST_F(BmMerchEngines, ClosedListTextInAnErrorEntryMakesTheBestMatchReplyUnreada
         EXPECT_EQ(r->errorMessage()->error()->Get(0)->severity()->GetW3CValue(), c.severity);
       }
     } else {
-      server.Queue(xmlReply(failure("getDealsResponse", c.severity, c.category)));
+      server.Queue(XmlReply(failure("getDealsResponse", c.severity, c.category)));
       m.getDeals().Request();
       EXPECT_FALSE(m.Call());
       EXPECT_EQ(m.Error(), c.want);

@@ -12,30 +12,15 @@
 #include "api1/services/eBayBestMatchAPI.h"
 #include "api1/services/eBayMerchandisingAPI.h"
 #include "core/model/uLUMORTTI.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
 namespace {
 
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(static_cast<TXWSDLClass*>(FindClass(name).Create(nullptr)));
-}
-
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
-
-std::vector<const ClassInfo*> Registered(std::string_view prefix) {
-  std::vector<const ClassInfo*> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with(prefix)) out.push_back(static_cast<const ClassInfo*>(m));
-  return out;
-}
+using test::Make;
+using test::Registered;
+using test::ThrownText;
 
 struct Unit {
   const char* prefix;
@@ -167,11 +152,6 @@ TEST(BmMerchArrays, IdsAndElementClassesOfTypedArrays) {
   EXPECT_TRUE(p->_name()->IsNull());
   ASSERT_EQ(p->AttributeNames().size(), 1u);
   EXPECT_EQ(p->AttributeNames()[0], "_name");
-}
-
-std::string Strip(std::string_view n) {
-  const auto u = n.find('_');
-  return std::string(n.starts_with("TeBay") && u != n.npos ? n.substr(u + 1) : n);
 }
 
 struct Sample {
@@ -312,31 +292,10 @@ class BmMerchSample : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(BmMerchSample, HasItsIdParentPropertiesAndAttributes) {
   const Sample& s = GetParam();
-  const TMetaClass* m = GetClass(s.name);
-  ASSERT_NE(m, nullptr) << s.name;
-  const auto& ci = *static_cast<const ClassInfo*>(m);
-  EXPECT_EQ(ci.id, s.id);
-  ASSERT_NE(ci.parent, nullptr);
-  EXPECT_EQ(Strip(ci.parent->name), s.parent);
-
-  auto obj = Make(s.name);
-  EXPECT_EQ(obj->ClassName(), s.name);
-  EXPECT_EQ(obj->getRTTIID(), s.id);
+  std::unique_ptr<TXWSDLClass> obj;
+  ASSERT_NO_FATAL_FAILURE(test::ExpectSampleClass(s.name, s.id, s.parent, s.props, s.attributes,
+                                                  test::DropUnitPrefix, obj));
   EXPECT_TRUE(obj->IsNull());
-
-  std::string props;
-  {
-    TLUMORTTIScope r(*obj);
-    for (const TLUMORTTIProp& p : r->PropList) {
-      if (!props.empty()) props += ",";
-      props += std::string(p.Name) + ":" + Strip(p.ClassType->name) + (p.Attribute ? "@" : "");
-    }
-  }
-  EXPECT_EQ(props, s.props);
-
-  std::string attrs;
-  for (const std::string& a : obj->AttributeNames()) attrs += (attrs.empty() ? "" : ",") + a;
-  EXPECT_EQ(attrs, s.attributes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, BmMerchSample, ::testing::ValuesIn(kSamples),
