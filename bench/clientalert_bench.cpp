@@ -116,11 +116,14 @@ void BM_AlertReplyLibraryDocument(benchmark::State& state) {
 void BM_AlertReplyToXml(benchmark::State& state) {
   const std::string& doc = LargeReply();
   const double parse = LibraryParseSeconds();
+  TMemoryStream in;
+  in.Assign(doc);
   std::size_t xmlBytes = 0;
   double spent = 0;
   for (auto _ : state) {
+    in.SetPosition(0);
     const auto t0 = Clock::now();
-    const std::string xml = JsonToUTF8XMLString(doc, "GetUserAlertsResponse");
+    const std::string xml = JsonStreamToUTF8XMLString(in, "GetUserAlertsResponse");
     spent += std::chrono::duration<double>(Clock::now() - t0).count();
     xmlBytes = xml.size();
   }

@@ -10,6 +10,7 @@
 
 #include "api1/exchange/uLUMOJson.h"
 #include "platform/Exceptions.h"
+#include "platform/Streams.h"
 #include "platform/xml/XmlSax.h"
 
 namespace {
@@ -33,10 +34,12 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumo;
   constexpr std::string_view kHead = R"(<?xml version="1.0" encoding="UTF-8"?><R>)";
-  const std::string_view json(reinterpret_cast<const char*>(data), size);
+  TMemoryStream in;
+  in.WriteBuffer(data, size);
+  in.SetPosition(0);
   std::string xml;
   try {
-    xml = JsonToUTF8XMLString(json, "R");
+    xml = JsonStreamToUTF8XMLString(in, "R");
   } catch (const EConvertError&) {
     return 0;
   }

@@ -317,9 +317,7 @@ private:
   std::string number_;
 };
 
-}  // namespace
-
-std::string JsonToUTF8XMLString(std::string_view Json, std::string_view RootName) {
+std::string convert(std::string_view Json, std::string_view RootName) {
   if (!elementName(RootName)) throw EConvertError("JsonStreamToUTF8XMLString : the root name is no XML name");
   std::string out;
   out.reserve(kDeclaration.size() + 2 * RootName.size() + 5 + Json.size() + Json.size() / 8);
@@ -348,15 +346,17 @@ std::string JsonToUTF8XMLString(std::string_view Json, std::string_view RootName
   return out;
 }
 
+}  // namespace
+
 std::string JsonStreamToUTF8XMLString(TStream& Stream, std::string_view RootName) {
   if (auto* m = dynamic_cast<TMemoryStream*>(&Stream)) {
     const std::string_view all = m->View();
     const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(m->Position(), 0, m->Size()));
-    std::string xml = JsonToUTF8XMLString(all.substr(at), RootName);
+    std::string xml = convert(all.substr(at), RootName);
     m->Seek(0, TSeekOrigin::soEnd);
     return xml;
   }
-  return JsonToUTF8XMLString(Stream.ReadAll(), RootName);
+  return convert(Stream.ReadAll(), RootName);
 }
 
 }  // namespace lumo

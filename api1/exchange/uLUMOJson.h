@@ -25,8 +25,7 @@ class TStream;
 // element empty ("<R></R>"). EConvertError when the document would hold a member name that
 // is no XML name without a colon, or a character XML 1.0 forbids (a control character but
 // TAB, LF and CR; an unpaired surrogate; U+FFFE, U+FFFF), or when RootName is no such name.
+// The stream is left at its end.
 LUMO_API1_API std::string JsonStreamToUTF8XMLString(TStream& Stream, std::string_view RootName);
-// The same for JSON text held in memory.
-LUMO_API1_API std::string JsonToUTF8XMLString(std::string_view Json, std::string_view RootName);
 
 }  // namespace lumo
