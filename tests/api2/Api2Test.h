@@ -129,7 +129,5 @@ inline const ServiceRow kServices[] = {
      &TeBayRIM_ProbeUploadRequest::Meta},
 };
 
-inline std::vector<std::string> lines(const TStringList& l) { return {l.begin(), l.end()}; }
-
 }  // namespace test
 }  // namespace lumo

@@ -8,31 +8,17 @@
 
 #include "core/model/uLUMOMSXML3.h"
 #include "tests/api2/Api2Test.h"
+#include "tests/support/HeaderLines.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace lumo::test {
 namespace {
-
-// True when `want` appears in `lines` in this order (other lines may stand between).
-bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
-  std::size_t k = 0;
-  for (const std::string& l : lines)
-    if (k < want.size() && l == want[k]) ++k;
-  return k == want.size();
-}
 
 bool isBoundary(std::string_view b) {
   if (b.size() != 32) return false;
   for (char c : b)
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   return true;
-}
-
-Reply xmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
 }
 
 class Api2Engine : public testing::TestWithParam<ServiceRow> {
@@ -79,7 +65,7 @@ TEST_P(Api2Engine, PlainRequestHasFiveHeaderLinesAndTheDocument) {
   ASSERT_TRUE(c->build(headers, body)) << c->engine().Error().EStr;
   std::vector<std::string> want = serviceLines("getVersion");
   want.push_back("Content-Type: text/xml");
-  EXPECT_EQ(lines(headers), want);
+  EXPECT_EQ(Lines(headers), want);
   EXPECT_EQ(body.ToString(), c->xmlRequest().ToString());
   EXPECT_TRUE(body.ToString().starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\""));
   EXPECT_TRUE(body.ToString().ends_with("?><getVersionRequest xmlns=\"" + ns() +
@@ -88,7 +74,7 @@ TEST_P(Api2Engine, PlainRequestHasFiveHeaderLinesAndTheDocument) {
       << body.ToString();
 
   // Over the wire: a POST to the session's URL with the same lines and body.
-  server.SetDefaultReply(xmlReply("<getVersionResponse xmlns=\"" + ns() +
+  server.SetDefaultReply(XmlReply("<getVersionResponse xmlns=\"" + ns() +
                                   "\"><ack>Success</ack><version>" + row.version +
                                   "</version></getVersionResponse>"));
   ASSERT_TRUE(c->engine().Call()) << c->engine().Error().EStr;
@@ -97,7 +83,7 @@ TEST_P(Api2Engine, PlainRequestHasFiveHeaderLinesAndTheDocument) {
   const RecordedRequest rq = server.Requests()[0];
   EXPECT_EQ(rq.method, "POST");
   EXPECT_EQ(rq.target, "/ws/spf");
-  EXPECT_TRUE(inOrder(rq.headers, want)) << rq.head;
+  EXPECT_TRUE(InOrder(rq.headers, want)) << rq.head;
   EXPECT_EQ(rq.body, body.ToString());
   EXPECT_EQ(successes + errors, 0);  // a synchronous call raises no event
 }
@@ -112,7 +98,7 @@ TEST_P(Api2Engine, ByteContentGoesAsMultipartWithItsLength) {
   TStringList headers;
   TMemoryStream body;
   ASSERT_TRUE(c->build(headers, body)) << c->engine().Error().EStr;
-  const std::vector<std::string> got = lines(headers);
+  const std::vector<std::string> got = Lines(headers);
   ASSERT_EQ(got.size(), 6u);
   std::vector<std::string> want = serviceLines("probeUpload");
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4), want);
@@ -132,7 +118,7 @@ TEST_P(Api2Engine, ByteContentGoesAsMultipartWithItsLength) {
                              "Content-Transfer-Encoding: binary\r\n\r\n" + data + "\r\n\r\n--" + b + "--\r\n");
 
   // The next request takes a fresh boundary; on the wire the length is the body's.
-  server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
+  server.SetDefaultReply(XmlReply("<r><ack>Success</ack></r>"));
   ASSERT_TRUE(c->engine().Call()) << c->engine().Error().EStr;
   const RecordedRequest sent = server.Requests()[0];
   EXPECT_EQ(sent.Header("Content-Length"), std::to_string(sent.body.size()));
@@ -176,7 +162,7 @@ TEST_P(Api2Engine, SessionCheck) {
 TEST_P(Api2Engine, CallNameFromTheRequestClass) {
   const ServiceRow& row = GetParam();
   c->use(*row.namedRequest, *row.namedResponse);
-  server.SetDefaultReply(xmlReply("<r><ack>Success</ack></r>"));
+  server.SetDefaultReply(XmlReply("<r><ack>Success</ack></r>"));
   ASSERT_TRUE(c->engine().Call()) << c->engine().Error().EStr;
   EXPECT_EQ(c->engine().RequestType(), row.callName);
   const RecordedRequest rq = server.Requests()[0];
@@ -220,7 +206,7 @@ TEST_P(Api2Engine, ReplyRule) {
   useVersion();
   for (const ReplyCase& k : cases) {
     SCOPED_TRACE(k.what);
-    server.Queue(xmlReply(k.body));
+    server.Queue(XmlReply(k.body));
     EXPECT_EQ(c->engine().Call(), k.ok);
     EXPECT_EQ(c->engine().Error(), k.err);
     auto* resp = c->rawResponse();
@@ -235,7 +221,7 @@ TEST_P(Api2Engine, ReplyRule) {
 }
 
 TEST_P(Api2Engine, AbortWhileTheReplyIsHeld) {
-  Reply held = xmlReply("<r><ack>Success</ack></r>");
+  Reply held = XmlReply("<r><ack>Success</ack></r>");
   held.hold = true;
   server.Queue(held);
   useVersion();
@@ -260,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Services, Api2Engine, testing::ValuesIn(kServices),
 TEST(Api2Upload, OneDocumentIsSentTwoAreRefused) {
   ClearProxyEnvironment();
   LoopbackServer server;
-  server.SetDefaultReply(xmlReply("<uploadDocumentsResponse><ack>Success</ack></uploadDocumentsResponse>"));
+  server.SetDefaultReply(XmlReply("<uploadDocumentsResponse><ack>Success</ack></uploadDocumentsResponse>"));
   TeBayResolutionCaseMgt rcm(nullptr);
   rcm.Session()->setAppID("app-2");
   rcm.Session()->setRCMUrl(server.Url("/ws/spf"));

@@ -14,6 +14,7 @@
 #include "api2/eBayReturnMgtAPI.h"
 #include "core/model/uLUMOMSXML3.h"
 #include "platform/Streams.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
@@ -49,29 +50,9 @@ const Unit kUnits[] = {
       "BundleStatus", "BundleStatusMap", "ErrorParameter", "ErrorData", "RelatedProduct"}},
 };
 
-std::vector<const ClassInfo*> Registered(std::string_view prefix) {
-  std::vector<const ClassInfo*> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with(prefix)) out.push_back(static_cast<const ClassInfo*>(m));
-  return out;
-}
-
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
-
-template <class T = TXWSDLClass>
-std::unique_ptr<T> Make(std::string_view name) {
-  std::unique_ptr<TComponent> c(FindClass(name).Create(nullptr));
-  auto* t = dynamic_cast<T*>(c.get());
-  if (t) c.release();
-  return std::unique_ptr<T>(t);
-}
+using test::Make;
+using test::Registered;
+using test::ThrownText;
 
 class Api2Unit : public testing::TestWithParam<Unit> {};
 
