@@ -25,12 +25,8 @@ public:
   std::string xmlRequest() const { return std::string(FXMLRequestStream->View()); }
 };
 
-Reply Xml(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml");
-  r.body = std::move(body);
-  return r;
-}
+// These replies name no charset.
+Reply Xml(std::string body) { return test::XmlReply(std::move(body), {}, "text/xml"); }
 
 std::string JobsReply(std::string_view inner) {
   return "<?xml version=\"1.0\"?><getJobStatusResponse xmlns=\"http://www.ebay.com/marketplace/services\">" +

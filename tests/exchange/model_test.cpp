@@ -8,31 +8,23 @@
 #include "api1/exchange/eBayBulkDataAPI.h"
 #include "api1/exchange/eBayFileTransferAPI.h"
 #include "core/model/uLUMOMSXML3.h"
+#include "tests/support/SchemaObjects.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
 namespace {
 
-std::vector<std::string_view> Registered(std::string_view prefix) {
-  std::vector<std::string_view> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with(prefix)) out.push_back(m->name);
-  return out;
-}
+using test::Make;
 
 unsigned IdOf(std::string_view name) { return static_cast<const ClassInfo&>(FindClass(name)).id; }
 
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(CreateAs<TXWSDLClass>(FindClass(name), nullptr));
-}
-
 TEST(ExchangeModels, IdsAndRegistration) {
-  const auto ft = Registered("TeBayFT_");
+  const auto ft = test::RegisteredNames("TeBayFT_");
   ASSERT_EQ(ft.size(), 30u);
   EXPECT_EQ(ft.front(), "TeBayFT_string");
   EXPECT_EQ(std::vector<std::string_view>(ft.end() - 2, ft.end()),
             (std::vector<std::string_view>{"TeBayFT_ErrorParameter_Array", "TeBayFT_ErrorData_Array"}));
-  const auto bd = Registered("TeBayBD_");
+  const auto bd = test::RegisteredNames("TeBayBD_");
   ASSERT_EQ(bd.size(), 82u);
   EXPECT_EQ(std::vector<std::string_view>(bd.end() - 6, bd.end()),
             (std::vector<std::string_view>{"TeBayBD_token_Array", "TeBayBD_ErrorParameter_Array",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api1/merchantdata/eBayMerchantData.h"
+#include "tests/support/HeaderLines.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace lumo {
@@ -17,7 +18,7 @@ namespace {
 using test::LoopbackServer;
 using test::Reply;
 
-const std::string kVendor = "XML-ENGINE-VENDOR: " LUMO_VENDOR_URL " / " LUMO_VENDOR_CONTACT " ";
+using test::kVendorLine;
 
 class MerchantDataProbe : public TeBayMerchantData {
 public:
@@ -36,12 +37,8 @@ void ExpectEntry(const TLUMOError& e, int index, const std::string& detail = "",
   EXPECT_EQ(e.ECode, code.empty() ? t.ECode : code);
 }
 
-Reply XmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml");
-  r.body = std::move(body);
-  return r;
-}
+// These replies name no charset.
+Reply XmlReply(std::string body) { return test::XmlReply(std::move(body), {}, "text/xml"); }
 
 std::string Response(std::string_view inner) {
   return "<?xml version=\"1.0\"?><AddFixedPriceItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">" +
@@ -85,7 +82,7 @@ TEST_F(MerchantDataEngine, HeaderLinesBodyAndCredentials) {
   const std::vector<std::string> want = {
       "X-EBAY-API-VERSION: 1255",          "X-EBAY-API-APP-ID: app-2",
       "X-EBAY-API-CALL-NAME: AddFixedPriceItem", "X-EBAY-API-SITE-ID: -1",
-      "X-EBAY-API-REQUEST-ENCODING: XML",  kVendor,
+      "X-EBAY-API-REQUEST-ENCODING: XML",  kVendorLine,
       "Content-Type: text/xml"};
   auto at = std::find(rq.headers.begin(), rq.headers.end(), want.front());
   ASSERT_NE(at, rq.headers.end());

@@ -11,23 +11,15 @@
 #include "ModelWalk.h"
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "core/model/uLUMOMSXML3.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
 
-std::vector<std::string_view> MerchantDataRegistrations() {
-  std::vector<std::string_view> out;
-  for (const TMetaClass* m : RegisteredClasses())
-    if (m->name.starts_with("TeBayMD_")) out.push_back(m->name);
-  return out;
-}
-
-std::unique_ptr<TXWSDLClass> Make(std::string_view name) {
-  return std::unique_ptr<TXWSDLClass>(CreateAs<TXWSDLClass>(FindClass(name), nullptr));
-}
+using test::Make;
 
 TEST(MerchantDataModel, RegistersEveryClassOnceInUnitOrderThenArraysAsFirstMet) {
-  const auto names = MerchantDataRegistrations();
+  const auto names = test::RegisteredNames("TeBayMD_");
   ASSERT_EQ(names.size(), 1242u);
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
   const std::vector<std::string_view> head = {
@@ -60,7 +52,7 @@ TEST(MerchantDataModel, RegistersEveryClassOnceInUnitOrderThenArraysAsFirstMet) 
   // A second start-up within the same load registers nothing.
   EXPECT_FALSE(InitializeMerchantDataSchema());
   RegisterMerchantDataSchema();
-  EXPECT_EQ(MerchantDataRegistrations().size(), 1242u);
+  EXPECT_EQ(test::RegisteredNames("TeBayMD_").size(), 1242u);
 }
 
 struct ArrayRow {

@@ -9,28 +9,16 @@
 
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "api1/trading/eBayTradingAPI.h"
+#include "tests/support/SchemaObjects.h"
 
 namespace lumo {
 namespace {
 
+using test::MakeEnum;
+using test::ThrownText;
+
 const ClassInfo& InfoOf(std::string_view name) {
   return static_cast<const ClassInfo&>(FindClass(name));
-}
-
-std::unique_ptr<TXWSDLEnum> Make(std::string_view name) {
-  std::unique_ptr<TComponent> c(FindClass(name).Create(nullptr));
-  auto* e = dynamic_cast<TXWSDLEnum*>(c.get());
-  if (e != nullptr) c.release();
-  return std::unique_ptr<TXWSDLEnum>(e);
-}
-
-std::string Raised(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
 }
 
 struct ListRow {
@@ -367,7 +355,7 @@ TEST(MerchantDataCodeLists, EveryListHasItsIdFlagAndTable) {
     EXPECT_EQ(ci.values.front(), r.first);
     EXPECT_EQ(ci.values.back(), r.last);
     EXPECT_EQ(ci.open, r.open);
-    auto e = Make(name);
+    auto e = MakeEnum(name);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->getRTTIID(), r.id);
     EXPECT_EQ(e->IsOpen(), r.open);
@@ -384,7 +372,7 @@ TEST(MerchantDataCodeLists, EveryListHasItsIdFlagAndTable) {
 TEST(MerchantDataCodeLists, NullOpenAndClosedRules) {
   TeBayMD_DaysCodeType days(nullptr);
   EXPECT_TRUE(days.IsNull());
-  EXPECT_EQ(Raised([&] { (void)days.is_None(); }), "TeBayMD_DaysCodeType is Null");
+  EXPECT_EQ(ThrownText([&] { (void)days.is_None(); }), "TeBayMD_DaysCodeType is Null");
   days.set_Weekdays();
   EXPECT_TRUE(days.is_Weekdays());
   EXPECT_FALSE(days.is_Weekends());
@@ -403,19 +391,19 @@ TEST(MerchantDataCodeLists, NullOpenAndClosedRules) {
   handling.SetW3CValue("FailOnError");
   for (std::string_view refused : {"failonerror", "FailOnError ", "Warning"}) {
     SCOPED_TRACE(std::string(refused));
-    EXPECT_EQ(Raised([&] { handling.SetW3CValue(refused); }),
+    EXPECT_EQ(ThrownText([&] { handling.SetW3CValue(refused); }),
               " Enum Value Undefined - TeBayMD_ErrorHandlingCodeType : " + std::string(refused));
     EXPECT_TRUE(handling.is_FailOnError());  // the old value stays
   }
   handling.set_AllOrNothing();
   handling.Clear();
   EXPECT_TRUE(handling.IsNull());
-  EXPECT_EQ(Raised([&] { (void)handling.is_AllOrNothing(); }),
+  EXPECT_EQ(ThrownText([&] { (void)handling.is_AllOrNothing(); }),
             "TeBayMD_ErrorHandlingCodeType is Null");
 
   TeBayMD_BusinessRoleType role(nullptr);
   role.SetW3CValue("Shopper");
-  EXPECT_EQ(Raised([&] { role.SetW3CValue("Buyer"); }),
+  EXPECT_EQ(ThrownText([&] { role.SetW3CValue("Buyer"); }),
             " Enum Value Undefined - TeBayMD_BusinessRoleType : Buyer");
   EXPECT_EQ(role.GetW3CValue(), "Shopper");
 }
