@@ -51,6 +51,14 @@ constexpr TWriter kWriters[kLUMOXmlServiceCount] = {
     &ILUMOXml::RelatedItemsMgtXWSDLRequestObjectToXMLRequestStream,
 };
 
+// Writes the request document with the service's writer.
+void writeRequest(TLUMOXmlService writer, const TLUMORequestCredentials& credentials, const TXWSDLClass& request,
+                  std::string_view callName, TStream& document, TStream& attachment, const std::atomic<bool>* abort) {
+  TLUMOXml xml;
+  ILUMOXml& engine = xml;
+  (engine.*kWriters[static_cast<std::size_t>(writer)])(credentials, request, callName, document, &attachment, abort);
+}
+
 std::string trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -313,11 +321,8 @@ bool TeBayService::AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, 
     TMemoryStream attachment;
     {
       const TeBaySession& s = *FeBaySession;
-      TLUMOXml xml;
-      ILUMOXml& engine = xml;
-      (engine.*kWriters[static_cast<std::size_t>(FRow.Writer)])(
-          TLUMORequestCredentials{s.getOAuth(), s.getToken()}, Request, callName, XMLRequest, &attachment,
-          &FAbort);
+      writeRequest(FRow.Writer, TLUMORequestCredentials{s.getOAuth(), s.getToken()}, Request, callName, XMLRequest,
+                   attachment, &FAbort);
     }
 
     if (attachment.Size() == 0) {
