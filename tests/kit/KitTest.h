@@ -4,18 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/engine/eBayService.h"
 #include "gen/kit/KitSchema.h"
-#include "platform/Messages.h"
+#include "tests/support/HeaderLines.h"
+#include "tests/support/MessagePump.h"
 
 namespace lumo::test {
-
-inline const std::string kVendorLine = "XML-ENGINE-VENDOR: " LUMO_VENDOR_URL " / " LUMO_VENDOR_CONTACT " ";
 
 // One row per header family and variant. The X-EBAY-API rows take the request and response
 // bases of the Errors style, the X-EBAY-SOA rows those of the errorMessage style.
@@ -112,18 +109,6 @@ inline std::string replyOf(const TeBayServiceRow& row, const std::string& inner)
   const char* root = isSoa(row) ? "findThingsResponse" : "PingResponse";
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + root + " xmlns=\"urn:lumo:kit\">" + inner +
          "</" + root + ">";
-}
-
-inline std::vector<std::string> lines(const TStringList& l) { return {l.begin(), l.end()}; }
-
-// Dispatches this thread's messages until `done` holds, for at most ten seconds.
-inline bool pumpUntil(const std::function<bool()>& done) {
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > stop) return false;
-    ProcessMessages(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 }  // namespace lumo::test

@@ -13,13 +13,6 @@
 namespace lumo::test {
 namespace {
 
-Reply xmlReply(std::string body) {
-  Reply r;
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
-}
-
 std::string success(const TeBayServiceRow& row) {
   return replyOf(row, isSoa(row) ? "<ack>Success</ack>" : "<Ack>Success</Ack>");
 }
@@ -104,7 +97,7 @@ TEST_F(KitWire, HeaderLinesPerFamily) {
     e->Session()->setOAuth(c.oauth);
     e->version = c.version;
     e->holdPlain();
-    server.Queue(xmlReply(success(c.row)));
+    server.Queue(XmlReply(success(c.row)));
     const int before = server.RequestCount();
     ASSERT_TRUE(e->Call()) << e->Error().EStr;
     EXPECT_EQ(e->RequestType(), isSoa(c.row) ? "findThings" : "Ping");
@@ -129,7 +122,7 @@ TEST_F(KitWire, HeaderLinesPerFamily) {
     ASSERT_TRUE(e->AbstractRequestTypeToHTTPRequest(*e->Request(), e->xmlRequest(), list, body));
     std::vector<std::string> exact = c.want;
     exact.push_back("Content-Type: text/xml");
-    EXPECT_EQ(lines(list), exact);
+    EXPECT_EQ(Lines(list), exact);
   }
 }
 
@@ -143,7 +136,7 @@ TEST(KitHeaders, EmptySessionValuesKeepTheirLines) {
   TStringList list;
   TMemoryStream body;
   ASSERT_TRUE(e.AbstractRequestTypeToHTTPRequest(*e.Request(), e.xmlRequest(), list, body));
-  EXPECT_EQ(lines(list), (std::vector<std::string>{"X-EBAY-SOA-OPERATION-NAME: findThings",
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"X-EBAY-SOA-OPERATION-NAME: findThings",
                                                    "X-EBAY-SOA-SECURITY-APPNAME:  app ",
                                                    "X-EBAY-SOA-SERVICE-VERSION: 1.13.0",
                                                    "X-EBAY-SOA-GLOBAL-ID: ", "Content-Type: text/xml"}));
@@ -246,7 +239,7 @@ TEST_F(KitWire, MultipartBodyByteForByte) {
       e->hold<TeBayKit_AttachRequest, TeBayKit_AttachResponse>()->data()->LoadBinaryFromStream(source, 0);
     else
       e->hold<TeBayKit_UploadRequest, TeBayKit_UploadResponse>()->Data()->LoadBinaryFromStream(source, 0);
-    server.Queue(xmlReply(replyOf(c.row, isSoa(c.row) ? "<ack>Success</ack>" : "<Ack>Success</Ack>")));
+    server.Queue(XmlReply(replyOf(c.row, isSoa(c.row) ? "<ack>Success</ack>" : "<Ack>Success</Ack>")));
     ASSERT_TRUE(e->Call()) << e->Error().EStr;
 
     const RecordedRequest r = server.Requests().back();
@@ -276,7 +269,7 @@ TEST_F(KitWire, MultipartBodyByteForByte) {
     TStringList list;
     TMemoryStream body;
     ASSERT_TRUE(e->AbstractRequestTypeToHTTPRequest(*e->Request(), e->xmlRequest(), list, body));
-    const std::vector<std::string> l = lines(list);
+    const std::vector<std::string> l = Lines(list);
     ASSERT_GE(l.size(), 2u);
     EXPECT_EQ(l[l.size() - 2].rfind("Content-Type: multipart/form-data; boundary=", 0), 0u);
     EXPECT_EQ(l.back(), "Content-Length: " + std::to_string(body.Size()));
@@ -328,7 +321,7 @@ TEST_F(KitWire, AbortDuringTheTransfer) {
     EXPECT_EQ(sender, e.get());
     ++errors;
   });
-  Reply held = xmlReply(success(kTokenSet));
+  Reply held = XmlReply(success(kTokenSet));
   held.hold = true;
   server.Queue(held);
   e->holdPlain();
@@ -345,7 +338,7 @@ TEST_F(KitWire, AbortDuringTheTransfer) {
     }
   }
   e->Abort();
-  ASSERT_TRUE(pumpUntil([&] { return !e->Busy() && errors + successes > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return !e->Busy() && errors + successes > 0; }));
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(successes, 0);
   EXPECT_EQ(e->Error(), ErrorTable(1));

@@ -1,5 +1,6 @@
 #pragma once
-// Records which watched components are destroyed, through the components' free notification.
+// Records which watched components are destroyed, in order, through the components' free
+// notification.
 #include <algorithm>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
     std::erase(watched_, c);
   }
   bool isGone(const TComponent* c) const { return std::find(gone_.begin(), gone_.end(), c) != gone_.end(); }
+  const std::vector<const TComponent*>& gone() const { return gone_; }
 
 private:
   std::vector<const TComponent*> gone_;

@@ -1,21 +1,18 @@
 #pragma once
 // What the Trading tests share: a component that opens its protected steps and state, a
-// filled session, a few schema classes of the tests' own, and small helpers.
+// filled session and a few schema classes of the tests' own.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "api1/trading/eBayTrading.h"
-#include "platform/Messages.h"
+#include "tests/support/FreeWatcher.h"
+#include "tests/support/HeaderLines.h"
+#include "tests/support/MessagePump.h"
 
 namespace lumo::test {
-
-inline const std::string kVendorLine =
-    "XML-ENGINE-VENDOR: " LUMO_VENDOR_URL " / " LUMO_VENDOR_CONTACT " ";
 
 // The Trading component with its protected steps and state in reach.
 class TradingProbe : public TeBayTrading {
@@ -55,42 +52,6 @@ inline void fill(TeBaySession& s, const SessionKeys& k) {
   s.setCertID(k.certID);
   s.setTradingUrl(k.tradingUrl);
   s.setEPSURL(k.epsUrl);
-}
-
-inline std::vector<std::string> lines(const TStringList& l) { return {l.begin(), l.end()}; }
-
-// Records which watched components are destroyed, in order.
-class Watcher : public TComponent {
-public:
-  Watcher() : TComponent(nullptr) {}
-  ~Watcher() override {
-    for (TComponent* c : watched_) RemoveFreeNotification(c);
-  }
-  void watch(TComponent* c) {
-    watched_.push_back(c);
-    FreeNotification(c);
-  }
-  void Notification(TComponent* c, TOperation op) override {
-    TComponent::Notification(c, op);
-    if (op != TOperation::opRemove) return;
-    gone.push_back(c);
-    std::erase(watched_, c);
-  }
-  bool isGone(const TComponent* c) const { return std::find(gone.begin(), gone.end(), c) != gone.end(); }
-  std::vector<const TComponent*> gone;
-
-private:
-  std::vector<TComponent*> watched_;
-};
-
-// Dispatches this thread's messages until `done` holds, for at most ten seconds.
-inline bool pumpUntil(const std::function<bool()>& done) {
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > stop) return false;
-    ProcessMessages(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 }  // namespace lumo::test

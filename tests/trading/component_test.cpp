@@ -44,7 +44,7 @@ TEST(CallProperties, RequestOrResponseBringsBothToTheCall) {
 
 TEST(CallProperties, SwapRules) {
   TradingProbe t(nullptr);
-  Watcher w;
+  FreeWatcher w;
   auto* rq = t.GetItem().Request();
   auto* rs = t.GetItem().Response();
   rq->ItemID()->SetW3CValue("1");
@@ -97,7 +97,7 @@ TEST(CallProperties, DescendantsOfTheCallsClassesStay) {
 TEST(CallProperties, AssignedObjectsOfAnotherCallAreFreed) {
   TradingProbe t(nullptr);
   TComponent app(nullptr);
-  Watcher w;
+  FreeWatcher w;
   auto* mine = new TeBayT_AddItemRequest(&app);
   w.watch(mine);
   t.SetRequest(mine);
@@ -123,7 +123,7 @@ TEST(CallProperties, ObjectsOfNoTradingClassAreRefused) {
 }
 
 TEST(CallProperties, DestructionFreesTheCallObjectFirst) {
-  Watcher w;
+  FreeWatcher w;
   const TComponent* function = nullptr;
   {
     TradingProbe t(nullptr);
@@ -133,8 +133,8 @@ TEST(CallProperties, DestructionFreesTheCallObjectFirst) {
     w.watch(t.Request());
     w.watch(t.Response());
   }
-  ASSERT_EQ(w.gone.size(), 3u);
-  EXPECT_EQ(w.gone.front(), function);
+  ASSERT_EQ(w.gone().size(), 3u);
+  EXPECT_EQ(w.gone().front(), function);
 }
 
 TEST(CallProperties, EventsReceiveTheComponent) {

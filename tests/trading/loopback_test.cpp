@@ -23,22 +23,6 @@ const std::string kFailureReply =
     "<Ack>Failure</Ack><Errors><ShortMessage>Invalid item ID.</ShortMessage><ErrorCode>17</ErrorCode>"
     "<SeverityCode>Error</SeverityCode></Errors></GetItemResponse>";
 
-Reply xmlReply(std::string body, std::vector<std::string> headers = {}) {
-  Reply r;
-  r.headers = std::move(headers);
-  r.headers.push_back("Content-Type: text/xml;charset=utf-8");
-  r.body = std::move(body);
-  return r;
-}
-
-// True when `want` appears in `lines` in this order (other lines may stand between).
-bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& want) {
-  std::size_t k = 0;
-  for (const std::string& l : lines)
-    if (k < want.size() && l == want[k]) ++k;
-  return k == want.size();
-}
-
 class TradingOverTransport : public ::testing::TestWithParam<const char*> {
 protected:
   static void SetUpTestSuite() { ClearProxyEnvironment(); }
@@ -64,7 +48,7 @@ protected:
 
   // Starts GetItem against a reply the server holds until Release(), and waits for its request.
   void startHeld() {
-    Reply held = xmlReply(kItemReply);
+    Reply held = XmlReply(kItemReply);
     held.hold = true;
     server.Queue(held);
     t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
@@ -74,7 +58,7 @@ protected:
 
   bool startAndWait() {
     if (!t.Start()) return false;
-    return pumpUntil([this] { return successes + errors > 0 && !t.Busy(); });
+    return PumpUntil([this] { return successes + errors > 0 && !t.Busy(); });
   }
 
   LoopbackServer server;
@@ -83,7 +67,7 @@ protected:
 };
 
 TEST_P(TradingOverTransport, GetItemByCall) {
-  server.SetDefaultReply(xmlReply(kItemReply));
+  server.SetDefaultReply(XmlReply(kItemReply));
   t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
   ASSERT_TRUE(t.Call()) << t.Error().EStr;
   EXPECT_EQ(t.Error(), ErrorTable(0));
@@ -95,7 +79,7 @@ TEST_P(TradingOverTransport, GetItemByCall) {
   const RecordedRequest rq = server.Requests()[0];
   EXPECT_EQ(rq.method, "POST");
   EXPECT_EQ(rq.target, "/ws/api.dll");
-  EXPECT_TRUE(inOrder(rq.headers, {"X-EBAY-API-COMPATIBILITY-LEVEL: 1415", "X-EBAY-API-CALL-NAME: GetItem",
+  EXPECT_TRUE(InOrder(rq.headers, {"X-EBAY-API-COMPATIBILITY-LEVEL: 1415", "X-EBAY-API-CALL-NAME: GetItem",
                                    "X-EBAY-API-SITEID: 0", kVendorLine,
                                    "X-EBAY-API-SESSION-CERTIFICATE: dev-1;app-2;cert-3",
                                    "X-EBAY-API-DEV-NAME: dev-1", "X-EBAY-API-APP-NAME: app-2",
@@ -137,14 +121,14 @@ TEST_P(TradingOverTransport, GetItemByStartWithEvents) {
   }
   EXPECT_NO_THROW(t.GetItem());  // a call property never raises
   server.Release();
-  ASSERT_TRUE(pumpUntil([this] { return successes + errors > 0 && !t.Busy(); }));
+  ASSERT_TRUE(PumpUntil([this] { return successes + errors > 0 && !t.Busy(); }));
   EXPECT_EQ(successes, 1);
   EXPECT_EQ(errors, 0);
   EXPECT_EQ(t.GetItem().Response()->Item()->Title()->GetValue(), "Brass compass");
 }
 
 TEST_P(TradingOverTransport, GzipReply) {
-  server.SetDefaultReply(xmlReply(Gzip(kItemReply), {"Content-Encoding: gzip"}));
+  server.SetDefaultReply(XmlReply(Gzip(kItemReply), {"Content-Encoding: gzip"}));
   t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
   ASSERT_TRUE(t.Call()) << t.Error().EStr;
   EXPECT_EQ(t.GetItem().Response()->Item()->Title()->GetValue(), "Brass compass");
@@ -152,7 +136,7 @@ TEST_P(TradingOverTransport, GzipReply) {
 }
 
 TEST_P(TradingOverTransport, FailureReply) {
-  server.SetDefaultReply(xmlReply(kFailureReply));
+  server.SetDefaultReply(XmlReply(kFailureReply));
   t.GetItem().Request()->ItemID()->SetW3CValue("1");
   ASSERT_TRUE(startAndWait());
   EXPECT_EQ(errors, 1);
@@ -167,7 +151,7 @@ TEST_P(TradingOverTransport, FailureReply) {
 TEST_P(TradingOverTransport, AbortMidCall) {
   ASSERT_NO_FATAL_FAILURE(startHeld());
   t.Abort();  // on the thread that started it: returns once the call has ended
-  ASSERT_TRUE(pumpUntil([this] { return !t.Busy(); }));
+  ASSERT_TRUE(PumpUntil([this] { return !t.Busy(); }));
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(successes, 0);
   EXPECT_EQ(t.Error(), ErrorTable(1));
@@ -175,7 +159,7 @@ TEST_P(TradingOverTransport, AbortMidCall) {
 }
 
 TEST_P(TradingOverTransport, MultipartRequest) {
-  server.SetDefaultReply(xmlReply(
+  server.SetDefaultReply(XmlReply(
       "<UploadSiteHostedPicturesResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>Success</Ack>"
       "<SiteHostedPictureDetails><FullURL>https://i.example.invalid/z.jpg</FullURL></SiteHostedPictureDetails>"
       "</UploadSiteHostedPicturesResponse>"));
@@ -204,7 +188,7 @@ TEST_P(TradingOverTransport, MultipartRequest) {
 // The upload branch is taken for the picture-upload request and for its descendants.
 TEST_P(TradingOverTransport, PictureUpload) {
   RegisterProbeClasses();
-  server.SetDefaultReply(xmlReply("<html>pObj.error = \"\";\npObj.url = \"https://i.example.invalid/e.jpg\";</html>"));
+  server.SetDefaultReply(XmlReply("<html>pObj.error = \"\";\npObj.url = \"https://i.example.invalid/e.jpg\";</html>"));
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("lumo-eps-" + std::to_string(::getpid()) + ".jpg");
   std::ofstream(file, std::ios::binary) << "\xff\xd8\xff\xe0JFIF";

@@ -40,11 +40,11 @@ protected:
   void expectUnchanged() {
     EXPECT_EQ(t.Request(), oldRequest);
     EXPECT_EQ(t.Response(), oldResponse);
-    EXPECT_TRUE(watcher.gone.empty());
+    EXPECT_TRUE(watcher.gone().empty());
     EXPECT_EQ(t.AddItem().Request()->Item()->Title()->GetW3CValue(), "kept");
   }
 
-  Watcher watcher;
+  FreeWatcher watcher;
   TradingProbe t{nullptr};
   TeBayT_AbstractRequestType* oldRequest = nullptr;
   TeBayT_AbstractResponseType* oldResponse = nullptr;

@@ -22,7 +22,7 @@ Built build(TradingProbe& t, const TeBayT_AbstractRequestType& rq) {
   TMemoryStream body;
   Built b;
   b.ok = t.AbstractRequestTypeToHTTPRequest(rq, t.xmlRequest(), headers, body);
-  b.headers = lines(headers);
+  b.headers = Lines(headers);
   b.xml = t.xmlRequest().ToString();
   b.body = body.ToString();
   return b;
@@ -159,7 +159,7 @@ TEST_F(TradingRequest, AbortSetBeforeBuildingTouchesNothing) {
   headers.Add("Kept: 1");
   TMemoryStream body;
   EXPECT_FALSE(t.AbstractRequestTypeToHTTPRequest(*t.GetItem().Request(), t.xmlRequest(), headers, body));
-  EXPECT_EQ(lines(headers), std::vector<std::string>{"Kept: 1"});
+  EXPECT_EQ(Lines(headers), std::vector<std::string>{"Kept: 1"});
   EXPECT_EQ(t.RequestType(), "");
   t.abortFlag() = false;
 }
