@@ -10,18 +10,9 @@
 #include "platform/Messages.h"
 #include "tests/engine/TestService.h"
 #include "tests/engine/TestTransport.h"
+#include "tests/support/MessagePump.h"
 
 namespace lumo::test {
-
-// Dispatches this thread's messages until `done` holds (at most a few seconds).
-inline bool pumpUntil(const std::function<bool()>& done) {
-  auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > stop) return false;
-    ProcessMessages(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // Waits, without dispatching, until `done` holds.
 inline bool waitUntil(const std::function<bool()>& done) {

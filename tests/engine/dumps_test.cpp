@@ -27,10 +27,10 @@ AllDumps takeDumps(TTestService& s, const TempDir& dir) {
   s.HTTPRequestToFile(dir / "hreq");
   s.HTTPResponseToFile(dir / "hresp");
   for (const char* f : {"xreq", "xresp", "hreq", "hresp"}) EXPECT_EQ(fileMode(dir / f), 0600u) << f;
-  d.xmlRequestFile = readFile(dir / "xreq");
-  d.xmlResponseFile = readFile(dir / "xresp");
-  d.httpRequestFile = readFile(dir / "hreq");
-  d.httpResponseFile = readFile(dir / "hresp");
+  d.xmlRequestFile = ReadFile(dir / "xreq");
+  d.xmlResponseFile = ReadFile(dir / "xresp");
+  d.httpRequestFile = ReadFile(dir / "hreq");
+  d.httpResponseFile = ReadFile(dir / "hresp");
   return d;
 }
 

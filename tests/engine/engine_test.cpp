@@ -154,7 +154,7 @@ TEST_F(EngineTest, ABusyComponentRefusesAndItsCallRunsOn) {
   EXPECT_EQ(svc.RequestType(), "Echo");
   EXPECT_EQ(svc.Version(), "4.70.1293");
   EXPECT_EQ(svc.APIVersion(), "1293");
-  ASSERT_TRUE(pumpUntil([&] { return !svc.Busy(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !svc.Busy(); }));
   EXPECT_EQ(ev.success, 1);
   EXPECT_EQ(ev.error, 0);
   EXPECT_EQ(exchanges(), 1u);
@@ -181,7 +181,7 @@ TEST_F(EngineTest, EventsOfAStartedCallWaitForTheStartingThreadToDispatch) {
   EXPECT_TRUE(bad.Busy());
   EXPECT_EQ(TeBay::BusyCount(), base + 2);
   EXPECT_EQ(okEv.total() + badEv.total(), 0);
-  ASSERT_TRUE(pumpUntil([&] { return !ok.Busy() && !bad.Busy(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !ok.Busy() && !bad.Busy(); }));
   EXPECT_EQ(TeBay::BusyCount(), base);
   EXPECT_EQ(okEv.success, 1);
   EXPECT_EQ(okEv.thread, GetCurrentThreadId());
@@ -200,7 +200,7 @@ TEST_F(EngineTest, EventsRunOnTheThreadOfTheFirstStart) {
   std::thread t([&] {
     starter = GetCurrentThreadId();
     ASSERT_TRUE(svc.Start());
-    pumpUntil([&] { return !svc.Busy(); });
+    PumpUntil([&] { return !svc.Busy(); });
   });
   // The main thread's queue never sees the end message.
   for (int i = 0; i < 20 && ev.total() == 0; ++i) EXPECT_EQ(ProcessMessages(std::chrono::milliseconds(5)), 0);
@@ -308,7 +308,7 @@ TEST_F(EngineTest, DestroyingAComponentDuringAStartedCallAbortsItWithoutEvents) 
         delete svc;
         gone = true;
       });
-      EXPECT_TRUE(pumpUntil([&] { return gone.load(); }));
+      EXPECT_TRUE(PumpUntil([&] { return gone.load(); }));
       t.join();
     }
     EXPECT_EQ(TeBayTestHTTPLayer::Instances(), 0);
@@ -328,7 +328,7 @@ TEST_F(EngineTest, AHandlerMayDestroyItsComponent) {
       gone = true;
     });
     ASSERT_TRUE(svc->Start());
-    EXPECT_TRUE(pumpUntil([&] { return gone.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return gone.load(); }));
   }
 }
 
@@ -351,7 +351,7 @@ TEST_F(EngineTest, DestroyingALinkedSessionDuringACallFallsBackToTheOwnOne) {
   ASSERT_TRUE(waitUntil([&] { return exchanges() == 1; }));
   delete shared;
   EXPECT_EQ(svc.Session(), own);
-  ASSERT_TRUE(pumpUntil([&] { return ev.total() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return ev.total() == 1; }));
   EXPECT_EQ(ev.error, 1);
   expectAborted(svc.Error());
 
@@ -391,7 +391,7 @@ TEST_F(EngineTest, BusyCountCountsEveryBusyComponent) {
   EXPECT_EQ(TeBay::BusyCount(), base + 3);
   std::thread t([&] { EXPECT_TRUE(busyRefusal([&] { svcs[0]->Call(); })); });
   t.join();
-  ASSERT_TRUE(pumpUntil([&] { return TeBay::BusyCount() == base; }));
+  ASSERT_TRUE(PumpUntil([&] { return TeBay::BusyCount() == base; }));
 }
 
 TEST_F(EngineTest, AStartedCallWhoseStartingThreadEndedStillEnds) {
@@ -405,7 +405,7 @@ TEST_F(EngineTest, AStartedCallWhoseStartingThreadEndedStillEnds) {
   ASSERT_TRUE(waitUntil([&] { return !svc.Busy() && ev.success == 1; }));
   // The next Start makes a window on the thread that calls it.
   ASSERT_TRUE(svc.Start());
-  ASSERT_TRUE(pumpUntil([&] { return !svc.Busy(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !svc.Busy(); }));
   EXPECT_EQ(ev.success, 2);
   EXPECT_EQ(ev.thread, GetCurrentThreadId());
 }
@@ -546,7 +546,7 @@ TEST_F(EngineTest, AStartWhoseWorkerCannotRunAnswersFalseAndClearsBusy) {
     EXPECT_EQ(ev.total(), 0);
     EXPECT_EQ(exchanges(), sent);
     ASSERT_TRUE(svc.Start());
-    ASSERT_TRUE(pumpUntil([&] { return ev.total() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return ev.total() == 1; }));
     EXPECT_EQ(ev.success, 1);
     EXPECT_FALSE(svc.Busy());
   }

@@ -195,7 +195,7 @@ TEST(ComApartment, CountsEntriesAndKeepsTheFirstModel) {
 TEST(IniFiles, ReadsTheUsualFormAndKeepsWhatItDoesNotChange) {
   TempDir dir;
   std::string file = dir / "s.ini";
-  writeFile(file, "; note\r\n[Other]\r\nToken=x\r\n\r\n[ Main ]\r\n  appid =  A 1  \r\nLine without equals\r\n"
+  WriteFile(file, "; note\r\n[Other]\r\nToken=x\r\n\r\n[ Main ]\r\n  appid =  A 1  \r\nLine without equals\r\n"
                   "SiteID=77\r\n\r\n[Last]\r\nK=V\r\n");
   TMemIniFile ini(file);
   EXPECT_EQ(ini.ReadString("main", "AppID", "d"), "A 1");
@@ -205,7 +205,7 @@ TEST(IniFiles, ReadsTheUsualFormAndKeepsWhatItDoesNotChange) {
   ini.WriteString("Main", "New", "n");
   ini.WriteString("Fresh", "K", "v");
   ini.UpdateFile();
-  EXPECT_EQ(readFile(file),
+  EXPECT_EQ(ReadFile(file),
             "; note\n[Other]\nToken=x\n\n[Main]\nappid=B\nLine without equals\nSiteID=77\nNew=n\n\n[Last]\nK=V\n"
             "[Fresh]\nK=v\n");
 }
@@ -228,7 +228,7 @@ TEST(IniFiles, RefusesTextThatWouldAddLines) {
   std::string file = dir / "s.ini";
   TIniFile ini(file);
   ini.WriteString("S", "K", "v");
-  const std::string before = readFile(file);
+  const std::string before = ReadFile(file);
   const struct {
     std::string section, key, value;
   } cases[] = {
@@ -238,7 +238,7 @@ TEST(IniFiles, RefusesTextThatWouldAddLines) {
       {"S", "K\r", "v"},               {"S", "", "v"},
   };
   for (const auto& c : cases) EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException);
-  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(ReadFile(file), before);
   ini.WriteString("S", "K", "a=b [c]");  // '=', '[' and ']' are fine in a value
   EXPECT_EQ(TMemIniFile(file).ReadString("S", "K", ""), "a=b [c]");
 }
@@ -249,11 +249,11 @@ TEST(IniFiles, NewFilesAreOwnerOnlyAndExistingOnesKeepTheirMode) {
   TIniFile(fresh).WriteString("S", "K", "v");
   EXPECT_EQ(fileMode(fresh), 0600u);
   std::string shared = dir / "shared.ini";
-  writeFile(shared, "[S]\n");
+  WriteFile(shared, "[S]\n");
   ::chmod(shared.c_str(), 0644);
   TIniFile(shared).WriteString("S", "K", "v");
   EXPECT_EQ(fileMode(shared), 0644u);
-  EXPECT_EQ(readFile(shared), "[S]\nK=v\n");
+  EXPECT_EQ(ReadFile(shared), "[S]\nK=v\n");
   // A file that cannot be written raises, leaving nothing behind.
   TMemIniFile lost(dir / "missing-folder/x.ini");
   lost.WriteString("S", "K", "v");

@@ -82,7 +82,7 @@ TEST_F(SessionINI, RoundTripWritesEveryKeyInOrderWithSecretsSealed) {
   fill(a);
   a.SaveToINI(file, "Prod");
   EXPECT_EQ(fileMode(file), 0600u);
-  const std::string text = readFile(file);
+  const std::string text = ReadFile(file);
   auto lines = sectionLines(text, "Prod");
   std::vector<std::string> keys;
   for (auto& [k, v] : lines) keys.push_back(k);
@@ -116,14 +116,14 @@ TEST_F(SessionINI, RoundTripWritesEveryKeyInOrderWithSecretsSealed) {
 
 TEST_F(SessionINI, PlainValuesWrittenEarlierStillLoadAndAreSealedWhenSavedAgain) {
   const std::string file = dir / "old.ini";
-  writeFile(file, "[S]\nToken=plain-token\nAppID=a\nDevID=d\nCertID=plain-cert\nAdminPassword=pw\nSiteID=3\n");
+  WriteFile(file, "[S]\nToken=plain-token\nAppID=a\nDevID=d\nCertID=plain-cert\nAdminPassword=pw\nSiteID=3\n");
   TeBaySession s(nullptr);
   EXPECT_TRUE(s.LoadFromINI(file, "S"));
   EXPECT_EQ(s.getToken(), "plain-token");
   EXPECT_EQ(s.getCertID(), "plain-cert");
   EXPECT_EQ(s.getAdminPassword(), "pw");
   s.SaveToINI(file, "S");
-  const std::string text = readFile(file);
+  const std::string text = ReadFile(file);
   EXPECT_EQ(text.find("plain-token"), std::string::npos);
   EXPECT_EQ(text.find("plain-cert"), std::string::npos);
   TeBaySession t(nullptr);
@@ -149,7 +149,7 @@ TEST_F(SessionINI, AnotherKeyLoadsTheSecretsEmptyAndKeepsTheRest) {
   // Only the AdminPassword sealed with another key: still reported.
   TMemIniFile ini("");
   ini.SetText("[S]\nToken=t\nAppID=a\nDevID=d\nCertID=c\n");
-  ini.WriteString("S", "AdminPassword", sectionLines(readFile(file), "S")[20].second);
+  ini.WriteString("S", "AdminPassword", sectionLines(ReadFile(file), "S")[20].second);
   EXPECT_FALSE(b.LoadFromINI(ini, "S"));
   EXPECT_EQ(b.getToken(), "t");
 }
@@ -192,7 +192,7 @@ TEST_F(SessionINI, AMissingSectionEmptiesAllButOAuth) {
   // A new file lists SiteID first, "0" for site 0.
   TeBaySession empty(nullptr);
   empty.SaveToINI(dir / "empty.ini", "S");
-  EXPECT_TRUE(readFile(dir / "empty.ini").starts_with("[S]\nSiteID=0\nToken=\n"));
+  EXPECT_TRUE(ReadFile(dir / "empty.ini").starts_with("[S]\nSiteID=0\nToken=\n"));
 }
 
 TEST_F(SessionINI, ValuesThatWouldAddLinesAndAnUnusableKeyWriteNothing) {
@@ -200,12 +200,12 @@ TEST_F(SessionINI, ValuesThatWouldAddLinesAndAnUnusableKeyWriteNothing) {
   TeBaySession s(nullptr);
   fill(s);
   s.SaveToINI(file, "S");
-  const std::string before = readFile(file);
+  const std::string before = ReadFile(file);
   s.setTradingUrl("https://t/\nToken=injected");
   EXPECT_THROW(s.SaveToINI(file, "S"), EIniFileException);
-  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(ReadFile(file), before);
   s.setTradingUrl("https://t/");
   ::chmod((dir / "cfg/user.key").c_str(), 0644);  // readable by others: not used
   EXPECT_THROW(s.SaveToINI(file, "S"), Exception);
-  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(ReadFile(file), before);
 }

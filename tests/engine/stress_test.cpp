@@ -94,7 +94,7 @@ TEST_F(EngineTest, StressManyCallsWithRandomAborts) {
         }
         ProcessMessages(std::chrono::milliseconds(1));
       }
-      EXPECT_TRUE(pumpUntil([&] {
+      EXPECT_TRUE(PumpUntil([&] {
         for (Slot* s : mine)
           if (s->svc->Busy()) return false;
         return true;

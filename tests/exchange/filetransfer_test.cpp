@@ -143,8 +143,8 @@ TEST_F(FileTransfer, UploadIsAnXopPackageByteForByte) {
 
 TEST_F(FileTransfer, PackingRules) {
   const std::string plain = dir / "items.xml", zipped = dir / "items.zip";
-  test::writeFile(plain, "<items/>");
-  test::writeFile(zipped, Zip({{"inner.xml", "<inner/>"}}));
+  test::WriteFile(plain, "<items/>");
+  test::WriteFile(zipped, Zip({{"inner.xml", "<inner/>"}}));
   struct Case {
     const char* what;
     std::string bytes;      // loaded into Data (empty: given by name only)
@@ -189,11 +189,11 @@ TEST_F(FileTransfer, PackingRules) {
 TEST_F(FileTransfer, UploadedArchiveOpensWithUnzip) {
   const std::string file = dir / "listing.xml";
   const std::string content(200000, 'x');
-  test::writeFile(file, content);
+  test::WriteFile(file, content);
   ft.uploadFile().Request()->fileAttachment()->Data()->SetFileName(file);
   server.Queue(Raw(UploadOk()));
   ASSERT_TRUE(ft.Call()) << ft.Error().EStr;
-  test::writeFile(dir / "sent.zip", SentAttachment());
+  test::WriteFile(dir / "sent.zip", SentAttachment());
   const std::string cmd = "unzip -p '" + (dir / "sent.zip") + "' listing.xml";
   std::unique_ptr<FILE, decltype(&pclose)> p(popen(cmd.c_str(), "r"), &pclose);
   ASSERT_TRUE(p);

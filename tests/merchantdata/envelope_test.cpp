@@ -81,7 +81,7 @@ TEST(MerchantDataEnvelope, SampleUploadFileReadAndWrittenBackWithTheSameContent)
   EXPECT_EQ(env.Header()->Version()->GetW3CValue(), "663");
 
   const std::string written = Saved(env);
-  auto a = Parse(test::readFile(kSample)), b = Parse(written);
+  auto a = Parse(test::ReadFile(kSample)), b = Parse(written);
   ASSERT_TRUE(a && b) << written;
   EXPECT_EQ(Content(xmlDocGetRootElement(b.get())), Content(xmlDocGetRootElement(a.get())));
 
