@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TempDir.h"
+#include "tests/support/Thrown.h"
 
 using namespace lumo;
 using namespace lumo::test;
@@ -21,14 +22,7 @@ void expectError(const TLUMOError& e, std::uint16_t type, const char* code, cons
 
 void expectAborted(const TLUMOError& e) { expectError(e, 5, "1", "Operation Aborted"); }
 
-bool busyRefusal(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return std::string(e.what()) == "TeBay is Busy";
-  }
-  return false;
-}
+bool busyRefusal(const std::function<void()>& f) { return ThrownText(f) == "TeBay is Busy"; }
 
 // An adapter that keeps the engine's version text.
 class TBareService : public TeBay {

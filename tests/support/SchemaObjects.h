@@ -10,19 +10,9 @@
 
 #include "core/model/uLUMORTTI.h"
 #include "core/model/xWSDLIntf.h"
-#include "platform/Exceptions.h"
+#include "tests/support/Thrown.h"
 
 namespace lumo::test {
-
-// The text of the library exception `f` raises, or "(nothing raised)".
-inline std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(nothing raised)";
-}
 
 // A new object of the class registered as `name`; null when that class is no T.
 template <class T = TXWSDLClass>
