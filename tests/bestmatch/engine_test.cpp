@@ -11,6 +11,7 @@
 
 #include "api1/services/eBayBestMatch.h"
 #include "api1/services/eBayMerchandising.h"
+#include "tests/support/HeaderLines.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/XsdValidation.h"
 
@@ -29,15 +30,6 @@ public:
   TXWSDLClass*& rawRequest() { return this->FRequest; }
   TXWSDLClass*& rawResponse() { return this->FResponse; }
 };
-
-// The lines of the service's header set and the content line, as they came.
-std::vector<std::string> serviceLines(const RecordedRequest& rq) {
-  std::vector<std::string> out;
-  for (const std::string& h : rq.headers)
-    if (h.starts_with("X-EBAY-") || h.starts_with("EBAY-") || h.starts_with("Content-Type:"))
-      out.push_back(h);
-  return out;
-}
 
 class BmMerchEngines : public ::testing::Test {
 protected:
@@ -71,7 +63,7 @@ TEST_F(BmMerchEngines, BestMatchSendsTheTokenVariantAndNoOAuth) {
   const RecordedRequest rq = server.Requests()[0];
   EXPECT_EQ(rq.method, "POST");
   EXPECT_EQ(rq.target, "/services/search/BestMatchItemDetailsService/v1");
-  EXPECT_EQ(serviceLines(rq),
+  EXPECT_EQ(ServiceLines(rq),
             (std::vector<std::string>{
                 "X-EBAY-SOA-OPERATION-NAME: findBestMatchItemDetailsByKeywords",
                 "X-EBAY-SOA-SERVICE-VERSION: 1.7.0", "X-EBAY-SOA-GLOBAL-ID: EBAY-US",
@@ -97,7 +89,7 @@ TEST_F(BmMerchEngines, MerchandisingSendsTheConsumerIdAndTheTokenInTheBody) {
   ASSERT_EQ(server.RequestCount(), 1);
   const RecordedRequest rq = server.Requests()[0];
   EXPECT_EQ(rq.target, "/MerchandisingService");
-  EXPECT_EQ(serviceLines(rq),
+  EXPECT_EQ(ServiceLines(rq),
             (std::vector<std::string>{"X-EBAY-SOA-OPERATION-NAME: getMostWatchedItems",
                                       "X-EBAY-SOA-SERVICE-VERSION: 1.5.0",
                                       "X-EBAY-SOA-GLOBAL-ID: EBAY-US",

@@ -16,6 +16,7 @@
 #include "api1/services/eBayProductMeta.h"
 #include "core/engine/LUMOError.h"
 #include "tests/support/Files.h"
+#include "tests/support/HeaderLines.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/trading_model/ModelWalk.h"
 
@@ -28,16 +29,6 @@ const std::filesystem::path kReplies = std::filesystem::path(LUMO_FIXTURES_DIR) 
 std::string SoaReply(std::string_view root, std::string_view inner) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + std::string(root) + " xmlns=\"" +
          kNamespace + "\">" + std::string(inner) + "</" + std::string(root) + ">";
-}
-
-// The service's own lines of a recorded request: the X-EBAY-SOA family and the content type
-// (the transport frames the body with a length of its own).
-std::vector<std::string> ServiceLines(const RecordedRequest& rq) {
-  std::vector<std::string> out;
-  for (const std::string& h : rq.headers)
-    if (h.starts_with("X-EBAY-") || h.starts_with("EBAY-") || h.starts_with("Content-Type:"))
-      out.push_back(h);
-  return out;
 }
 
 // A component with the call's buffers in reach.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/StringList.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace lumo::test {
 
@@ -20,6 +21,16 @@ inline bool InOrder(const std::vector<std::string>& lines, const std::vector<std
   for (const std::string& l : lines)
     if (k < want.size() && l == want[k]) ++k;
   return k == want.size();
+}
+
+// The service's own lines of a recorded request, as they came: the X-EBAY- and EBAY- families
+// and the content type (the transport adds Host, Content-Length and the like).
+inline std::vector<std::string> ServiceLines(const RecordedRequest& rq) {
+  std::vector<std::string> out;
+  for (const std::string& h : rq.headers)
+    if (h.starts_with("X-EBAY-") || h.starts_with("EBAY-") || h.starts_with("Content-Type:"))
+      out.push_back(h);
+  return out;
 }
 
 }  // namespace lumo::test
