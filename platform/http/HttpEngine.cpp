@@ -30,6 +30,9 @@ constinit std::atomic<std::uint64_t> g_replyLimit{kDefaultReplyLimit};
 constinit std::atomic<std::uint32_t> g_maxConns{0};
 constinit thread_local std::uint32_t t_lastError = 0;
 
+// Bodies below libcurl's limit for sending a body in the same write as the request head.
+constexpr std::size_t kInlineBody = 64 * 1024;
+
 struct CAFileSetting {
   std::mutex m;
   std::string path;
@@ -429,6 +432,7 @@ struct Request::Impl {
   std::string url, verb;
   bool sendBody = false;
   std::atomic<bool> orphaned{false};
+  std::atomic<bool> driving{false};  // a thread is in drive(), and may wait in the poll
 
   enum class State { Open, Sent, Headers, Done, Failed } state = State::Open;
   bool started = false;
@@ -457,6 +461,7 @@ struct Request::Impl {
 
   // Timing.
   Clock::time_point begin, lastSend, lastReceive;
+  Clock::time_point deadline = Clock::time_point::max();  // of a Pump
   bool connected = false, sentAll = false;
   curl_off_t uploaded = 0;
 
@@ -469,7 +474,11 @@ struct Request::Impl {
   bool closed() const noexcept { return owner && owner->Closed(); }
   bool aborted() const noexcept { return closed() || (abortFlag && abortFlag->load()); }
 
+  // After the closed flag or the abort flag has been set. A driver that is not waiting yet
+  // sees the flag before it waits (both sides are sequentially consistent), so only a driver
+  // needs the wake-up write.
   void wake() noexcept {
+    if (!driving.load()) return;
     std::lock_guard g(wakeM);
     if (multi) curl_multi_wakeup(multi);
   }
@@ -652,6 +661,12 @@ struct Request::Impl {
       ok = ok && set(CURLOPT_HTTPGET, 1L);
     } else if (verb == "HEAD") {
       ok = ok && set(CURLOPT_NOBODY, 1L);
+    } else if (body.size() < kInlineBody) {
+      // A copy of libcurl's own goes out with the request head in one write: no second
+      // segment for the server to wait for, and nothing of the caller's read afterwards.
+      ok = ok && set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+           set(CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+      if (verb != "POST") ok = ok && set(CURLOPT_CUSTOMREQUEST, verb.c_str());
     } else {
       bodyOffset = 0;
       ok = ok && set(CURLOPT_POST, 1L) && set(CURLOPT_READFUNCTION, &Impl::onRead) && set(CURLOPT_READDATA, this) &&
@@ -808,6 +823,11 @@ ConnectionCache::~ConnectionCache() {
 template <class Until>
 bool Request::Impl::drive(Until until) {
   Driving scope(cache ? &cache->impl() : nullptr);
+  struct Mark {
+    std::atomic<bool>& on;
+    explicit Mark(std::atomic<bool>& f) : on(f) { on.store(true); }
+    ~Mark() { on.store(false); }
+  } mark(driving);
   for (;;) {
     if (aborted()) return failWith(kErrOperationCancelled);
     if (until()) return true;
@@ -850,7 +870,13 @@ bool Request::Impl::drive(Until until) {
     if (easy) track(now);
     if (transferDone || until()) continue;
     if (expired(now)) return failWith(kErrTimeout);
-    if (curl_multi_poll(multi, nullptr, 0, waitMs(now), nullptr) != CURLM_OK) return failWith(kErrInternal);
+    int wait = waitMs(now);
+    if (deadline != Clock::time_point::max()) {
+      if (now >= deadline) return true;  // the Pump's budget is spent; the transfer goes on later
+      wait = static_cast<int>(std::min<std::int64_t>(
+          wait, std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()));
+    }
+    if (curl_multi_poll(multi, nullptr, 0, wait, nullptr) != CURLM_OK) return failWith(kErrInternal);
   }
 }
 
@@ -913,6 +939,14 @@ void Request::SetProgressHandler(ProgressHandler handler) { impl_->progress = st
 
 bool Request::Send(const std::vector<std::string>& headerLines, std::span<const std::uint8_t> body) {
   Impl& d = *impl_;
+  if (!Start(headerLines, body)) return false;
+  if (!d.drive([&d] { return d.sentAll || d.headersFinal; })) return false;
+  if (d.state == Impl::State::Open) d.state = Impl::State::Sent;
+  return true;
+}
+
+bool Request::Start(const std::vector<std::string>& headerLines, std::span<const std::uint8_t> body) {
+  Impl& d = *impl_;
   if (Closed() || d.aborted()) return fail(kErrOperationCancelled);
   if (d.state != Impl::State::Open || d.started) return fail(kErrIncorrectHandleState);
   for (const std::string& l : headerLines) {
@@ -939,8 +973,19 @@ bool Request::Send(const std::vector<std::string>& headerLines, std::span<const 
     Driving scope(d.cache ? &d.cache->impl() : nullptr);
     if (!d.startTransfer()) return d.failWith(LastError());
   }
-  if (!d.drive([&d] { return d.sentAll || d.headersFinal; })) return false;
-  if (d.state == Impl::State::Open) d.state = Impl::State::Sent;
+  return true;
+}
+
+bool Request::Pump(std::chrono::milliseconds budget, bool& complete) {
+  Impl& d = *impl_;
+  complete = false;
+  if (d.failure) return fail(d.failure);
+  if (!d.started) return fail(kErrIncorrectHandleState);
+  d.deadline = Impl::Clock::now() + budget;
+  const bool ok = d.drive([&d] { return d.state == Impl::State::Done; });
+  d.deadline = Impl::Clock::time_point::max();
+  if (!ok) return false;
+  complete = d.state == Impl::State::Done;
   return true;
 }
 

@@ -13,6 +13,7 @@
 // A failing call answers false (or null) and leaves its error number in LastError(), the
 // calling thread's last error, as the Windows stacks do.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -250,6 +251,11 @@ public:
   // or without a name and colon, fails with kErrInvalidParameter before anything is sent. The
   // body must stay alive and unchanged until the request is closed.
   bool Send(const std::vector<std::string>& headerLines, std::span<const std::uint8_t> body);
+  // The same exchange for a caller that polls: Start checks and starts as Send does but waits
+  // for nothing; Pump then drives the whole exchange (request out, reply in, body kept for Read)
+  // for at most `budget` and answers true, with `complete` once the reply is in whole.
+  bool Start(const std::vector<std::string>& headerLines, std::span<const std::uint8_t> body);
+  bool Pump(std::chrono::milliseconds budget, bool& complete);
   // Waits for the final reply's status line and headers, following redirects to the same
   // scheme, host and port (at most 10); a redirect elsewhere is the final reply.
   bool ReceiveResponse();

@@ -52,6 +52,7 @@ void WinHttpRequest::Open(std::string_view method, std::string_view url, bool as
   body_.clear();
   reply_.Clear();
   replyHeaders_.clear();
+  request_.reset();
   status_ = 0;
   error_ = 0;
   aborted_ = false;
@@ -77,14 +78,16 @@ void WinHttpRequest::Send(std::span<const std::uint8_t> body) {
     body_.assign(body.begin(), body.end());
     state_ = State::Sending;
   }
-  if (async_)
-    worker_ = std::thread([this] { run(); });
-  else
-    run();
-  if (!async_) WaitForResponse(std::chrono::milliseconds(0));  // raises a failure now
+  start();
+  if (async_) {
+    pump(std::chrono::milliseconds(0));  // the connection is under way as Send returns
+    return;
+  }
+  while (!WaitForResponse(std::chrono::milliseconds(200))) {
+  }
 }
 
-void WinHttpRequest::run() {
+void WinHttpRequest::start() {
   http::UrlParts parts;
   http::CrackUrl(url_, parts);  // checked by Open
   auto session = http::Session::Open(agent_);
@@ -104,18 +107,32 @@ void WinHttpRequest::run() {
     request_ = req;
     if (aborted_) req->Close();
   }
-  if (!req->Send(headers_, body_) || !req->ReceiveResponse()) return finish(http::LastError());
+  if (!req->Start(headers_, body_)) finish(http::LastError());
+}
+
+void WinHttpRequest::pump(std::chrono::milliseconds budget) {
+  std::shared_ptr<http::Request> req;
+  {
+    std::lock_guard lock(m_);
+    if (state_ != State::Sending) return;
+    req = request_;
+  }
+  bool complete = false;
+  if (!req->Pump(budget, complete)) return finish(http::LastError());
+  if (!complete) return;
   {
     std::lock_guard lock(m_);
     status_ = req->Status();
     replyHeaders_ = req->ResponseHeaderLines();
   }
-  std::vector<std::uint8_t> chunk(65536);
+  // The body is in the engine already: these reads only copy it out.
+  constexpr std::size_t kChunk = 65536;
+  auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);  // scratch: not cleared
   for (;;) {
     std::size_t got = 0;
-    if (!req->Read(chunk.data(), chunk.size(), got)) return finish(http::LastError());
+    if (!req->Read(chunk.get(), kChunk, got)) return finish(http::LastError());
     if (got == 0) break;
-    reply_.Write(chunk.data(), got);  // only this thread touches reply_ until Done
+    reply_.Write(chunk.get(), got);
   }
   reply_.SetPosition(0);
   finish(0);
@@ -130,14 +147,16 @@ void WinHttpRequest::finish(std::uint32_t error) {
     req = std::move(request_);
   }
   if (req) req->Close();
-  done_.notify_all();
 }
 
 bool WinHttpRequest::WaitForResponse(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(m_);
-  if (state_ == State::Created) raise(kErrCannotCallBeforeOpen);
-  if (state_ == State::Opened) raise(kErrCannotCallBeforeSend);
-  done_.wait_for(lock, timeout, [this] { return state_ == State::Done; });
+  {
+    std::lock_guard lock(m_);
+    if (state_ == State::Created) raise(kErrCannotCallBeforeOpen);
+    if (state_ == State::Opened) raise(kErrCannotCallBeforeSend);
+  }
+  pump(timeout);
+  std::lock_guard lock(m_);
   if (state_ != State::Done) return false;
   if (error_) raise(error_);
   return true;
@@ -175,8 +194,7 @@ void WinHttpRequest::Abort() noexcept {
     aborted_ = true;
     req = request_;
   }
-  if (req) req->Close();
-  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+  if (req) req->Close();  // the next (or the running) wait ends as cancelled
 }
 
 }  // namespace lumo::winhttp

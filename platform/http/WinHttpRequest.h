@@ -1,17 +1,17 @@
 #pragma once
 // The WinHTTP request object, over the HTTP engine: open, headers, send, wait, status, reply
-// body and headers. Opened asynchronously, Send returns at once and the exchange runs on a
-// thread of the object's own, which Abort (and the destructor) end and join. Every failure is
-// raised as ERequestError, whose number is also left in the calling thread's http::LastError().
+// body and headers. Opened asynchronously, Send starts the exchange and returns at once; the
+// exchange goes on while WaitForResponse waits, on the waiting thread, so that a call pays for
+// no thread and no hand-over between threads. The object is used by one thread; Abort may come
+// from any. Every failure is raised as ERequestError, whose number is also left in the calling
+// thread's http::LastError().
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -50,20 +50,22 @@ public:
   void SetRequestHeader(std::string_view header, std::string_view value);
   // The body is copied; GET and HEAD go without one.
   void Send(std::span<const std::uint8_t> body);
-  // True once the reply has come in whole, false while it is under way after `timeout`.
-  // Raises the exchange's failure.
+  // Drives the exchange for up to `timeout`: true once the reply has come in whole, false
+  // while it is still under way. Raises the exchange's failure.
   bool WaitForResponse(std::chrono::milliseconds timeout);
   int Status() const;
   // The reply body from its start (the object's own stream).
   TMemoryStream& ResponseStream();
   // The value of the reply header `name` (ASCII case ignored); empty when it has none.
   std::string GetResponseHeader(std::string_view name) const;
-  // Cancels the exchange and waits for its thread; nothing happens when none runs.
+  // Cancels the exchange (a wait in progress on another thread ends at once); nothing happens
+  // when none runs.
   void Abort() noexcept;
 
 private:
   enum class State : std::uint8_t { Created, Opened, Sending, Done };
-  void run();
+  void start();
+  void pump(std::chrono::milliseconds budget);
   void finish(std::uint32_t error);
   void requireDone() const;
 
@@ -74,7 +76,6 @@ private:
   std::vector<std::uint8_t> body_;
 
   mutable std::mutex m_;
-  std::condition_variable done_;
   State state_ = State::Created;
   bool aborted_ = false;
   std::uint32_t error_ = 0;
@@ -82,7 +83,6 @@ private:
   std::vector<std::string> replyHeaders_;
   std::shared_ptr<http::Request> request_;
   TMemoryStream reply_;
-  std::thread worker_;
 };
 
 }  // namespace lumo::winhttp

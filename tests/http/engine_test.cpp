@@ -267,6 +267,73 @@ TEST_F(EngineTest, TheRequestGoesOutAsGiven) {
   EXPECT_EQ(r.HeaderCount("Content-Length"), 0);
 }
 
+TEST_F(EngineTest, BodiesOnEitherSideOfTheOneWriteLimitArriveWhole) {
+  // Below 64 KiB the body goes out with the request head, from there on after it.
+  struct Row {
+    const char* method;
+    std::size_t size;
+  } rows[] = {{"POST", 0}, {"POST", 1}, {"POST", 65535}, {"POST", 65536}, {"POST", 65537}, {"PUT", 300}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.method << " " << row.size);
+    const std::string body = Pattern(row.size);
+    ASSERT_TRUE(run({server.Url(), row.method, {}, body}).ok);
+    const auto r = server.Requests().back();
+    EXPECT_EQ(r.method, row.method);
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(row.size));
+    EXPECT_EQ(r.body, body);
+  }
+}
+
+TEST_F(EngineTest, APolledExchangeGoesOnWithinEachPumpAndEndsOnClose) {
+  Reply held;
+  held.body = Pattern(3000);
+  held.hold = true;
+  server.Queue(held);
+  UrlParts p;
+  ASSERT_TRUE(CrackUrl(server.Url(), p));
+  auto c = Connection::Open(session(), p.scheme, p.host, p.port);
+  auto r = Request::Open(c, "POST", "/polled");
+  const std::string body = "<polled/>";
+  ASSERT_TRUE(r->Start({"X-Polled: yes"}, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}));
+  bool complete = true;
+  ASSERT_TRUE(r->Pump(0ms, complete));  // returns at once, the exchange under way
+  EXPECT_FALSE(complete);
+  // Nothing moves between pumps; each one ends with its budget while the reply is held.
+  for (int i = 0; i < 250 && server.RequestCount() == 0; ++i) {
+    ASSERT_TRUE(r->Pump(20ms, complete));
+    EXPECT_FALSE(complete);
+  }
+  ASSERT_EQ(server.RequestCount(), 1);
+  ASSERT_TRUE(r->Pump(50ms, complete));
+  EXPECT_FALSE(complete);
+  server.Release();
+  for (int i = 0; i < 100 && !complete; ++i) ASSERT_TRUE(r->Pump(100ms, complete));
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(r->Status(), 200);
+  std::string got;
+  char buf[1024];
+  for (std::size_t n; r->Read(buf, sizeof buf, n) && n > 0;) got.append(buf, n);
+  EXPECT_EQ(got, held.body);
+  EXPECT_EQ(server.Requests().at(0).Header("X-Polled"), "yes");
+  EXPECT_EQ(server.Requests().at(0).body, body);
+
+  // Closed from another thread while a long pump waits: it ends at once as cancelled.
+  Reply late;
+  late.delayMs = 10000;
+  server.Queue(late);
+  auto second = Request::Open(c, "GET", "/held");
+  ASSERT_TRUE(second->Start({}, {}));
+  std::thread closer([&] {
+    server.WaitForRequests(2, 5s);
+    std::this_thread::sleep_for(50ms);
+    second->Close();
+  });
+  EXPECT_FALSE(second->Pump(30s, complete));
+  EXPECT_EQ(LastError(), kErrOperationCancelled);
+  EXPECT_FALSE(complete);
+  closer.join();
+}
+
 TEST_F(EngineTest, RedirectsAreFollowedOnlyWithinTheSameOrigin) {
   LoopbackServer other;
   const std::string otherUrl = other.Url("/elsewhere");
