@@ -26,6 +26,9 @@ struct Service {
   std::map<std::uint32_t, Timer> timers;
   std::uint32_t next = 1;
   std::uint32_t running = 0;        // id whose callback runs now
+  // Until when the service sleeps; the earliest time while it is not asleep, as it looks at
+  // the timers again before it sleeps.
+  Clock::time_point waitUntil = Clock::time_point::min();
   std::thread thread;
   bool stop = false;
 
@@ -36,11 +39,15 @@ struct Service {
       for (auto it = timers.begin(); it != timers.end(); ++it)
         if (first == timers.end() || it->second.due < first->second.due) first = it;
       if (first == timers.end()) {
+        waitUntil = Clock::time_point::max();
         cv.wait(lock);
+        waitUntil = Clock::time_point::min();
         continue;
       }
       if (const Clock::time_point due = first->second.due; Clock::now() < due) {
+        waitUntil = due;
         cv.wait_until(lock, due);  // a copy: the timer may go while this waits
+        waitUntil = Clock::time_point::min();
         continue;
       }
       std::uint32_t id = first->first;
@@ -88,9 +95,9 @@ std::uint32_t timeSetEvent(std::uint32_t delayMs, std::uint32_t, LPTIMECALLBACK 
   std::uint32_t id = s->next++;
   if (s->next == 0) s->next = 1;
   auto delay = std::chrono::milliseconds(delayMs);
-  s->timers[id] = Timer{Clock::now() + delay, (flags & TIME_PERIODIC) ? delay : std::chrono::milliseconds(0),
-                        callback, user};
-  s->cv.notify_all();
+  const Clock::time_point due = Clock::now() + delay;
+  s->timers[id] = Timer{due, (flags & TIME_PERIODIC) ? delay : std::chrono::milliseconds(0), callback, user};
+  if (due < s->waitUntil) s->cv.notify_all();  // only a timer due before its wake-up must wake it
   return id;
 }
 
@@ -105,7 +112,7 @@ std::uint32_t timeKillEvent(std::uint32_t id) {
   bool found = s->timers.erase(id) > 0;
   if (s->running == id && std::this_thread::get_id() != s->thread.get_id())
     s->idle.wait(lock, [&] { return s->running != id; });
-  s->cv.notify_all();
+  // No wake-up: a service waiting for a timer that has gone finds nothing due and waits on.
   return found ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
 }
 

@@ -43,6 +43,23 @@ TEST(MMTimer, OneShotFiresOnceAndAKilledOneNever) {
   EXPECT_EQ(timeSetEvent(10, 500, nullptr, 1, TIME_ONESHOT), 0u);
 }
 
+TEST(MMTimer, AShorterTimerSetAfterALongerOneFiresFirst) {
+  // The service sleeps until its earliest timer: a shorter one, set later or left after the
+  // earliest was killed, must still fire in its time, not the longer one's.
+  gFired = 0;
+  const std::uint32_t late = timeSetEvent(60000, 500, count, 1000, TIME_ONESHOT);
+  const std::uint32_t killed = timeSetEvent(30000, 500, count, 1000, TIME_ONESHOT);
+  std::this_thread::sleep_for(20ms);  // the service now waits for the killed one
+  EXPECT_EQ(timeKillEvent(killed), TIMERR_NOERROR);
+  const std::uint32_t later = timeSetEvent(40000, 500, count, 1000, TIME_ONESHOT);  // after the one waited for
+  ASSERT_NE(later, 0u);
+  ASSERT_NE(timeSetEvent(20, 500, count, 1, TIME_ONESHOT), 0u);
+  for (int i = 0; i < 500 && gFired.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(gFired.load(), 1);
+  EXPECT_EQ(timeKillEvent(late), TIMERR_NOERROR);
+  EXPECT_EQ(timeKillEvent(later), TIMERR_NOERROR);
+}
+
 TEST(MMTimer, KillWaitsForARunningCallback) {
   gFired = 0;
   gInside = gRelease = false;
