@@ -1,5 +1,6 @@
 #include "core/engine/eBayWinHttpHTTPLayer.h"
 
+#include <memory>
 #include <vector>
 
 #include "core/engine/uLUMOWinHTTP.h"
@@ -151,16 +152,16 @@ bool TeBayWinHttpHTTPLayer::InternalCall(const std::string& URL, const std::stri
       TMemoryStream& sink = compressed ? *raw : *FResponseStream;
       if (aborted()) return;
 
-      std::vector<std::uint8_t> chunk(kReadChunk);
+      auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);  // scratch: not cleared
       for (;;) {
         if (aborted()) return;
         std::uint32_t got = 0;
-        if (!WinHttpReadData(request, chunk.data(), kReadChunk, got)) {
+        if (!WinHttpReadData(request, chunk.get(), kReadChunk, got)) {
           setLUMOError(Err, 6, "WinHttpReadData", codeWithMessage());
           return;
         }
         if (got == 0) break;
-        sink.WriteBuffer(chunk.data(), got);
+        sink.WriteBuffer(chunk.get(), got);
       }
       if (aborted()) return;  // the body has come in, but the call is to stop
       if (compressed)

@@ -1,6 +1,7 @@
 #include "core/engine/eBayWinInetHTTPLayer.h"
 
 #include <charconv>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -132,16 +133,16 @@ bool TeBayWinInetHTTPLayer::InternalCall(const std::string& URL, const std::stri
       FResponseStream->SetPosition(0);
       TMemoryStream& sink = compressed ? *raw : *FResponseStream;
 
-      std::vector<std::uint8_t> chunk(kReadChunk);
+      auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);  // scratch: not cleared
       for (;;) {
         if (aborted()) return;
         std::size_t got = 0;
-        if (!request->Read(chunk.data(), chunk.size(), got)) {
+        if (!request->Read(chunk.get(), kReadChunk, got)) {
           setLUMOError(Err, 6, "InternetReadFile", lastErrorCode());
           return;
         }
         if (got == 0) break;
-        sink.WriteBuffer(chunk.data(), got);
+        sink.WriteBuffer(chunk.get(), got);
       }
       if (compressed)
         http::InflateHttpBody({raw->Memory(), static_cast<std::size_t>(raw->Size())}, *FResponseStream);

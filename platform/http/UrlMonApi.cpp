@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -191,14 +192,15 @@ HRESULT runBinding(const std::string& url, IBindCtx& ctx, Binding& binding, Body
   STGMEDIUM medium;
   medium.tymed = TYMED_ISTREAM;
   medium.pstm = &body;
-  std::vector<std::uint8_t> chunk(65536);
+  constexpr std::size_t kChunk = 65536;
+  auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);  // scratch: not cleared
   std::uint64_t done = 0;
   std::uint32_t flags = BSCF_FIRSTDATANOTIFICATION;
   for (;;) {
     std::size_t got = 0;
-    if (!req->Read(chunk.data(), chunk.size(), got)) return binding.Aborted() ? E_ABORT : resultOf(http::LastError());
+    if (!req->Read(chunk.get(), kChunk, got)) return binding.Aborted() ? E_ABORT : resultOf(http::LastError());
     if (got == 0) break;
-    body.Append(chunk.data(), got);
+    body.Append(chunk.get(), got);
     done += got;
     cb->OnProgress(u32(done), u32(total), BINDSTATUS_DOWNLOADINGDATA, req->EffectiveUrl());
     cb->OnDataAvailable(flags, u32(done), medium);

@@ -24,12 +24,12 @@ std::string_view Document::keep(std::string_view s) {
   constexpr std::size_t kBlock = 64 * 1024;
   if (s.empty()) return {};
   if (s.size() > kBlock / 4) {  // large texts get a block of their own
-    blocks_.insert(blocks_.begin(), std::make_unique<char[]>(s.size()));
+    blocks_.insert(blocks_.begin(), std::make_unique_for_overwrite<char[]>(s.size()));
     std::memcpy(blocks_.front().get(), s.data(), s.size());
     return {blocks_.front().get(), s.size()};
   }
   if (blocks_.empty() || blockFree_ < s.size()) {
-    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));  // filled as texts come
     blockFree_ = kBlock;
   }
   char* at = blocks_.back().get() + (kBlock - blockFree_);
