@@ -1,10 +1,12 @@
-// One small Trading call (GeteBayOfficialTime) on loopback, repeated, over each transport;
-// beside it a bare libcurl POST of the same header lines and body to the same server, and the
-// adapter's own steps (request built, reply read) without the network. The difference between
-// a call and the bare POST is the fixed cost the library adds per call.
+// One small Trading call (GeteBayOfficialTime) on loopback, repeated, over each transport,
+// each call followed by a bare libcurl POST of the same header lines and body to the same
+// server; and the adapter's own steps (request built, reply read) without the network. The
+// difference between a call and the bare POST is the fixed cost the library adds per call.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -81,49 +83,91 @@ std::unique_ptr<Probe> newCall(test::LoopbackServer& server, const char* transpo
   return c;
 }
 
+// The bare POST: the same header lines and body as the component sends, with one reused
+// libcurl handle.
+class BarePost {
+public:
+  explicit BarePost(test::LoopbackServer& server) : url_(server.Url("/ws/api.dll")) {
+    auto c = newCall(server, kTransports[0]);
+    if (!c->Call()) return;
+    sent_ = server.Requests().back();
+    for (const std::string& h : sent_.headers)
+      if (h.rfind("X-EBAY-", 0) == 0 || h.rfind("XML-ENGINE-", 0) == 0 || h.rfind("Content-Type:", 0) == 0)
+        headers_ = curl_slist_append(headers_, h.c_str());
+    curl_ = curl_easy_init();
+    curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, sent_.body.data());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, long(sent_.body.size()));
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply_);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char* p, size_t, size_t n, void* out) {
+      static_cast<std::string*>(out)->append(p, n);
+      return n;
+    });
+  }
+  ~BarePost() {
+    if (curl_) curl_easy_cleanup(curl_);
+    curl_slist_free_all(headers_);
+  }
+  bool Ready() const { return curl_ != nullptr; }
+  bool Post() {
+    reply_.clear();
+    return curl_easy_perform(curl_) == CURLE_OK && reply_ == kReply;
+  }
+
+private:
+  std::string url_, reply_;
+  test::RecordedRequest sent_;
+  curl_slist* headers_ = nullptr;
+  CURL* curl_ = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double medianUs(std::vector<double>& v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// Each iteration times one call, then one bare POST to the same server: the two share every
+// moment of the machine's load, so their ratio holds where the times themselves swing. The
+// time shown is the call's; the counters are the medians and their ratio.
 void BM_TradingCall(benchmark::State& state) {
   const char* transport = kTransports[state.range(0)];
   state.SetLabel(transport);
   if (GetClass(transport) == nullptr) return state.SkipWithError("transport not registered");
   auto server = newServer();
+  BarePost bare(*server);
+  if (!bare.Ready()) return state.SkipWithError("no request to replay");
   auto c = newCall(*server, transport);
+  std::vector<double> callUs, bareUs;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     if (!c->Call()) return state.SkipWithError(c->Error().EStr.c_str());
+    const auto t1 = Clock::now();
+    if (!bare.Post()) return state.SkipWithError("bare POST failed");
+    const auto t2 = Clock::now();
+    const double call = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    state.SetIterationTime(call / 1e6);
+    callUs.push_back(call);
+    bareUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
-  state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  const double callMedian = medianUs(callUs), bareMedian = medianUs(bareUs);
+  state.counters["call_us"] = callMedian;
+  state.counters["bare_us"] = bareMedian;
+  state.counters["ratio"] = bareMedian > 0 ? callMedian / bareMedian : 0;
 }
-BENCHMARK(BM_TradingCall)->DenseRange(0, 3)->UseRealTime();
+BENCHMARK(BM_TradingCall)->DenseRange(0, 3)->UseManualTime();
 
-// The same header lines and body as the component sends, POSTed with a reused libcurl handle.
+// The bare POST alone.
 void BM_BareCurlPost(benchmark::State& state) {
   auto server = newServer();
-  auto c = newCall(*server, kTransports[0]);
-  if (!c->Call()) return state.SkipWithError(c->Error().EStr.c_str());
-  const test::RecordedRequest sent = server->Requests().back();
-  curl_slist* headers = nullptr;
-  for (const std::string& h : sent.headers)
-    if (h.rfind("X-EBAY-", 0) == 0 || h.rfind("XML-ENGINE-", 0) == 0 || h.rfind("Content-Type:", 0) == 0)
-      headers = curl_slist_append(headers, h.c_str());
-  std::string url = server->Url("/ws/api.dll"), reply;
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sent.body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(sent.body.size()));
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(p, n);
-    return n;
-  });
+  BarePost bare(*server);
+  if (!bare.Ready()) return state.SkipWithError("no request to replay");
   for (auto _ : state) {
-    reply.clear();
-    if (curl_easy_perform(curl) != CURLE_OK || reply != kReply) {
-      state.SkipWithError("bare POST failed");
-      break;
-    }
+    if (!bare.Post()) return state.SkipWithError("bare POST failed");
   }
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(headers);
   state.counters["calls_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareCurlPost)->UseRealTime();
