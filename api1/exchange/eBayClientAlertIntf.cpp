@@ -47,12 +47,7 @@ bool TCustomeBayClientAlert::MakeDaCall() {
 bool TCustomeBayClientAlert::AbstractRequestTypeToHTTPRequest(const TeBayCA_AbstractRequestType& Request,
                                                               TMemoryStream& XMLRequest, TStringList& Headers,
                                                               TMemoryStream& Body, std::string& URL) {
-  if (FAbort.load()) return false;
-  try {
-    XMLRequest.Clear();
-    Body.Clear();
-    Headers.Clear();
-
+  return RequestStep(XMLRequest, Headers, Body, [&] {
     const std::string callName = CallNameFor(Request);
     FRequestType = callName;
 
@@ -69,13 +64,7 @@ bool TCustomeBayClientAlert::AbstractRequestTypeToHTTPRequest(const TeBayCA_Abst
     url.append("&siteid=").append(std::to_string(s.getSiteID()));
     URL = std::move(url);
     return true;
-  } catch (const std::exception& e) {
-    setLUMOError(FErr, 13, e.what());
-    XMLRequest.Clear();
-    Body.Clear();
-    Headers.Clear();
-    return false;
-  }
+  });
 }
 
 bool TCustomeBayClientAlert::HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMemoryStream& XMLResponse,
@@ -101,11 +90,7 @@ bool TCustomeBayClientAlert::HTTPResponseToAbstractResponseType(TMemoryStream& R
     if (FAbort.load()) return false;
     return ApplyReplyRule(Response);
   } catch (const std::exception&) {
-    setLUMOError(FErr, 4);
-    Response.Clear();
-    Reply.Clear();
-    XMLResponse.Clear();
-    return false;
+    return ReplyUnreadable(Reply, XMLResponse, Response);
   }
 }
 
