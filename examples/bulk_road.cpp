@@ -14,6 +14,7 @@
 
 #include "api1/exchange/eBayBulkData.h"
 #include "api1/exchange/eBayFileTransfer.h"
+#include "examples/StandIn.h"
 #include "core/model/uLUMOZip.h"
 #include "platform/Streams.h"
 #include "tests/support/LoopbackServer.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     files.SetSession(bulk.Session());
     std::unique_ptr<lumo::test::LoopbackServer> server;
     if (argc > 2) {
-      bulk.Session()->LoadFromINI(argv[2], argc > 3 ? argv[3] : "Session");
+      if (!lumo::example::LoadSession(*bulk.Session(), argv[2], argc > 3 ? argv[3] : "Session")) return 2;
     } else {
       lumo::test::ClearProxyEnvironment();
       server = std::make_unique<lumo::test::LoopbackServer>();

@@ -14,21 +14,15 @@
 #include <string>
 
 #include "api1/services/eBayFinding.h"
+#include "examples/StandIn.h"
 #include "platform/Streams.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {
 
-// Serves the recorded reply to every request on 127.0.0.1, with a placeholder key.
+// The stand-in server, with placeholder keys.
 std::unique_ptr<lumo::test::LoopbackServer> startStandIn(lumo::TeBaySession& session) {
-  lumo::TMemoryStream recorded;
-  recorded.LoadFromFile(LUMO_EXAMPLE_REPLY);
-  lumo::test::ClearProxyEnvironment();  // loopback goes straight to the server
-  auto server = std::make_unique<lumo::test::LoopbackServer>();
-  lumo::test::Reply reply;
-  reply.headers = {"Content-Type: text/xml;charset=utf-8"};
-  reply.body = recorded.ToString();
-  server->SetDefaultReply(reply);
+  auto server = lumo::example::StartStandIn(LUMO_EXAMPLE_REPLY);
   session.setAppID("stand-in-app");
   session.setGlobalID("EBAY-US");
   session.setFindingUrl(server->Url("/services/search/FindingService/v1"));
@@ -45,13 +39,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<lumo::test::LoopbackServer> standIn;
   try {
     if (argc > 1) {
-      if (!std::filesystem::is_regular_file(argv[1])) {
-        std::cerr << "error: no session file " << argv[1] << "\n";
-        return 2;
-      }
-      if (!finding.Session()->LoadFromINI(argv[1], section))
-        std::cerr << "note: section [" << section << "] of " << argv[1]
-                  << " lacks a key or a token, or a protected value could not be opened\n";
+      if (!lumo::example::LoadSession(*finding.Session(), argv[1], section)) return 2;
     } else {
       standIn = startStandIn(*finding.Session());
       finding.HTTP()->SetTimeOut(10);

@@ -15,22 +15,16 @@
 #include <string>
 
 #include "api1/trading/eBayTrading.h"
+#include "examples/StandIn.h"
 #include "platform/Messages.h"
 #include "platform/Streams.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {
 
-// Serves the recorded reply to every request on 127.0.0.1, with placeholder keys.
+// The stand-in server, with placeholder keys.
 std::unique_ptr<lumo::test::LoopbackServer> startStandIn(lumo::TeBaySession& session) {
-  lumo::TMemoryStream recorded;
-  recorded.LoadFromFile(LUMO_EXAMPLE_REPLY);
-  lumo::test::ClearProxyEnvironment();  // loopback goes straight to the server
-  auto server = std::make_unique<lumo::test::LoopbackServer>();
-  lumo::test::Reply reply;
-  reply.headers = {"Content-Type: text/xml;charset=utf-8"};
-  reply.body = recorded.ToString();
-  server->SetDefaultReply(reply);
+  auto server = lumo::example::StartStandIn(LUMO_EXAMPLE_REPLY);
   session.setAppID("stand-in-app");
   session.setDevID("stand-in-dev");
   session.setCertID("stand-in-cert");
@@ -50,13 +44,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<lumo::test::LoopbackServer> standIn;
   try {
     if (argc > 1) {
-      if (!std::filesystem::is_regular_file(argv[1])) {
-        std::cerr << "error: no session file " << argv[1] << "\n";
-        return 2;
-      }
-      if (!trading.Session()->LoadFromINI(argv[1], section))
-        std::cerr << "note: section [" << section << "] of " << argv[1]
-                  << " lacks a key or a token, or a protected value could not be opened\n";
+      if (!lumo::example::LoadSession(*trading.Session(), argv[1], section)) return 2;
     } else {
       standIn = startStandIn(*trading.Session());
       trading.HTTP()->SetTimeOut(10);
