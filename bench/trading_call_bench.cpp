@@ -110,6 +110,7 @@ public:
     curl_slist_free_all(headers_);
   }
   bool Ready() const { return curl_ != nullptr; }
+  const test::RecordedRequest& Sent() const { return sent_; }
   bool Post() {
     reply_.clear();
     return curl_easy_perform(curl_) == CURLE_OK && reply_ == kReply;
@@ -133,6 +134,26 @@ double medianUs(std::vector<double>& v) {
 // Each iteration times one call, then one bare POST to the same server: the two share every
 // moment of the machine's load, so their ratio holds where the times themselves swing. The
 // time shown is the call's; the counters are the medians and their ratio.
+template <class Call>
+void pairedWithBare(benchmark::State& state, BarePost& bare, Call&& call) {
+  std::vector<double> callUs, bareUs;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (!call()) return;
+    const auto t1 = Clock::now();
+    if (!bare.Post()) return state.SkipWithError("bare POST failed");
+    const auto t2 = Clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    state.SetIterationTime(us / 1e6);
+    callUs.push_back(us);
+    bareUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  const double callMedian = medianUs(callUs), bareMedian = medianUs(bareUs);
+  state.counters["call_us"] = callMedian;
+  state.counters["bare_us"] = bareMedian;
+  state.counters["ratio"] = bareMedian > 0 ? callMedian / bareMedian : 0;
+}
+
 void BM_TradingCall(benchmark::State& state) {
   const char* transport = kTransports[state.range(0)];
   state.SetLabel(transport);
@@ -141,24 +162,38 @@ void BM_TradingCall(benchmark::State& state) {
   BarePost bare(*server);
   if (!bare.Ready()) return state.SkipWithError("no request to replay");
   auto c = newCall(*server, transport);
-  std::vector<double> callUs, bareUs;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (!c->Call()) return state.SkipWithError(c->Error().EStr.c_str());
-    const auto t1 = Clock::now();
-    if (!bare.Post()) return state.SkipWithError("bare POST failed");
-    const auto t2 = Clock::now();
-    const double call = std::chrono::duration<double, std::micro>(t1 - t0).count();
-    state.SetIterationTime(call / 1e6);
-    callUs.push_back(call);
-    bareUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-  }
-  const double callMedian = medianUs(callUs), bareMedian = medianUs(bareUs);
-  state.counters["call_us"] = callMedian;
-  state.counters["bare_us"] = bareMedian;
-  state.counters["ratio"] = bareMedian > 0 ? callMedian / bareMedian : 0;
+  pairedWithBare(state, bare, [&] {
+    if (c->Call()) return true;
+    state.SkipWithError(c->Error().EStr.c_str());
+    return false;
+  });
 }
 BENCHMARK(BM_TradingCall)->DenseRange(0, 3)->UseManualTime();
+
+// The transport alone, with the component's header lines and body already in its buffers, in
+// the same pairs: what the engine and the adapter add is the call's time less this one's.
+void BM_TransportCall(benchmark::State& state) {
+  const char* transport = kTransports[state.range(0)];
+  state.SetLabel(transport);
+  const TMetaClass* cls = GetClass(transport);
+  if (cls == nullptr) return state.SkipWithError("transport not registered");
+  auto server = newServer();
+  BarePost bare(*server);
+  if (!bare.Ready()) return state.SkipWithError("no request to replay");
+  std::unique_ptr<TeBayHTTPLayer> layer(CreateAs<TeBayHTTPLayer>(*cls, nullptr));
+  for (const std::string& h : bare.Sent().headers)
+    if (h.rfind("X-EBAY-", 0) == 0 || h.rfind("XML-ENGINE-", 0) == 0 || h.rfind("Content-Type:", 0) == 0)
+      layer->RequestHeaderList()->Add(h);
+  const std::string url = server->Url("/ws/api.dll");
+  layer->RequestStream()->Assign(bare.Sent().body);
+  TLUMOError err;
+  pairedWithBare(state, bare, [&] {
+    if (layer->Call(url, "POST", true, 180, 1, err, nullptr)) return true;
+    state.SkipWithError(err.EStr.c_str());
+    return false;
+  });
+}
+BENCHMARK(BM_TransportCall)->DenseRange(0, 3)->UseManualTime();
 
 // The bare POST alone.
 void BM_BareCurlPost(benchmark::State& state) {
