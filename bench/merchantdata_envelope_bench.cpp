@@ -2,17 +2,15 @@
 // read back, beside libxml2's raw SAX2 parse of the same XML. Each reports MB/s of the XML
 // and the peak of memory allocated during one run per MB of it.
 #include <benchmark/benchmark.h>
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "api1/merchantdata/eBayMerchantDataAPI.h"
 #include "bench/AllocationCount.h"
+#include "bench/MaxServerReply.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -85,29 +83,9 @@ void report(benchmark::State& state, double peak) {
   state.counters["peak_MB_per_MB"] = peak / static_cast<double>(bytes);
 }
 
-void noStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-             int, const xmlChar**) {}
-void noEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-void noChars(void*, const xmlChar*, int) {}
-
 void BM_RawSax2(benchmark::State& state) {
   const std::string& doc = fixture().xml;
-  xmlSAXHandler h;
-  std::memset(&h, 0, sizeof h);
-  h.initialized = XML_SAX2_MAGIC;
-  h.startElementNs = noStart;
-  h.endElementNs = noEnd;
-  h.characters = noChars;
-  auto parse = [&] {
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(doc.data(), static_cast<int>(doc.size()));
-    std::memcpy(ctxt->sax, &h, sizeof h);
-    ctxt->userData = nullptr;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_HUGE);
-    xmlParseDocument(ctxt);
-    const bool ok = ctxt->wellFormed;
-    xmlFreeParserCtxt(ctxt);
-    return ok;
-  };
+  auto parse = [&] { return bench::RawSax2Parse(doc); };
   for (auto _ : state)
     if (!parse()) state.SkipWithError("envelope not well-formed");
   report(state, peakOf(parse));
