@@ -1,6 +1,8 @@
 #include "core/model/xWSDLIntf.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "core/model/uLUMORTTI.h"
 #include "platform/AnsiText.h"
@@ -257,29 +259,41 @@ void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName())
 
 // ---- TXWSDLType --------------------------------------------------------------------------
 
+TXWSDLType::~TXWSDLType() { ::operator delete(w3c_); }
+
 void TXWSDLType::Clear() {
   clearChildren();  // a reused value must not keep the last attribute values
-  if (w3c_) w3c_->clear();
+  if (w3c_) w3c_->size = 0;
   set(fNull, true);
   set(fValueIsXML, false);
 }
 
 std::string TXWSDLType::GetW3CValue() const {
   if (IsNull()) raiseIsNull();
-  return storedText();
+  return std::string(storedText());
 }
 
-const std::string& TXWSDLType::storedText() const noexcept {
-  static const std::string empty;
-  return w3c_ ? *w3c_ : empty;
+std::string_view TXWSDLType::storedText() const noexcept {
+  return w3c_ ? std::string_view(w3c_->chars(), w3c_->size) : std::string_view();
 }
 
 void TXWSDLType::SetW3CValue(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
-  if (!w3c_) w3c_ = std::make_unique<std::string>();
-  w3c_->assign(text.substr(b, e - b));
+  const std::size_t n = e - b;
+  if (n > 0 && (!w3c_ || w3c_->room < n)) {
+    if (n > UINT32_MAX - 8) throw EConvertError("Text too long for " + std::string(ClassName()));
+    // Room rounded up to whole words: the block has them anyway.
+    const std::size_t room = ((sizeof(Text) + n + 7) & ~std::size_t{7}) - sizeof(Text);
+    auto* t = static_cast<Text*>(::operator new(sizeof(Text) + room));
+    t->room = static_cast<std::uint32_t>(room);
+    ::operator delete(std::exchange(w3c_, t));
+  }
+  if (w3c_) {  // none for an empty text set first
+    std::memmove(w3c_->chars(), text.data() + b, n);  // the text may be our own
+    w3c_->size = static_cast<std::uint32_t>(n);
+  }
   set(fNull, false);
 }
 

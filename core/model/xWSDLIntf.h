@@ -153,6 +153,7 @@ private:
 class LUMO_CORE_API TXWSDLType : public TXWSDLClass {
 public:
   static const ClassInfo Meta;
+  ~TXWSDLType() override;
 
   // Resets the value and the attribute children; Xmlns stays.
   void Clear() override;
@@ -171,11 +172,17 @@ public:
 
 protected:
   TXWSDLType(TComponent* owner, const ClassInfo& ci) : TXWSDLClass(owner, ci) { set(fNull, true); }
-  const std::string& storedText() const noexcept;
+  std::string_view storedText() const noexcept;
 
 private:
-  // Made when a text is first set: most values of a tree built eagerly are never set.
-  std::unique_ptr<std::string> w3c_;
+  // Made when a text is first set, since most values of a tree built eagerly never are: one
+  // block holding the length, the room and the characters.
+  struct Text {
+    std::uint32_t size;
+    std::uint32_t room;
+    char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+  };
+  Text* w3c_ = nullptr;
 };
 
 // Null-safe readers shared by the typed value classes.

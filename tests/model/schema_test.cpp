@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <type_traits>
 
@@ -242,6 +243,72 @@ TEST(SchemaObject, OwnerDestroysTheTree) {
   r->Errors()->New()->ShortMessage()->SetValue("x");
   EXPECT_EQ(owner.ComponentCount(), 1);
   // Tree and array elements go with the owner (checked by the sanitizers' leak detection).
+}
+
+// Every object of a tree is freed, moved and outlives its root on its own terms, however the
+// tree's memory is laid out (the sanitizers check every free). Trees of one class are built
+// several times over, as a reply's items are.
+TEST(SchemaObject, ObjectsOfATreeLiveOnTheirOwnTerms) {
+  registerTestSchema();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto* r = new TTst_GetItemResponseType(nullptr);
+    TTst_ItemType* item = r->Item();
+
+    delete item->Price();  // a child freed on its own, its attribute child with it
+    EXPECT_EQ(item->Price(), nullptr);
+
+    // Moved into another owner, a child outlives its old root.
+    TComponent keeper(nullptr);
+    keeper.InsertComponent(item);
+    r->Ack()->set_Success();
+    TTst_ErrorType* error = r->Errors()->New();
+    error->ShortMessage()->SetValue("from the array");
+    delete r;
+    item->Title()->SetValue("kept");
+    EXPECT_EQ(item->Title()->GetValue(), "kept");
+    EXPECT_EQ(item->Owner(), &keeper);
+
+    // Cleared and filled again.
+    item->Clear();
+    EXPECT_TRUE(item->IsNull());
+    item->Title()->SetValue("again, and longer than any short text");
+    item->_type()->SetValue("t");
+    EXPECT_EQ(item->Title()->GetValue(), "again, and longer than any short text");
+
+    // An array takes an element that was part of another tree, which is then freed.
+    auto* other = new TTst_ErrorType(nullptr);
+    TTst_string* message = other->ShortMessage();
+    other->RemoveComponent(message);
+    other->ShortMessage(nullptr);
+    auto* moved = new TTst_ErrorType(nullptr);
+    TTst_ErrorType_Array errors(nullptr);
+    errors.Insert(0, std::unique_ptr<TTst_ErrorType>(moved));
+    moved->ErrorParameters()->New()->Value()->SetValue("p");
+    auto taken = std::unique_ptr<TTst_string>(message);
+    delete other;
+    taken->SetValue("outlived its root");
+    EXPECT_EQ(taken->GetValue(), "outlived its root");
+    EXPECT_EQ(errors.Get(0)->ErrorParameters()->Get(0)->Value()->GetValue(), "p");
+
+    // A list that outgrows the room made for the record's children moves.
+    for (int i = 0; i < 50; ++i) new TTst_string(moved);
+    EXPECT_EQ(moved->ComponentCount(), 53);
+    EXPECT_EQ(moved->ErrorCode()->Owner(), moved);
+  }
+}
+
+// A child moved out of its tree may be freed on another thread while the tree goes on this one.
+TEST(SchemaObject, ChildrenOfOneTreeFreedOnTwoThreads) {
+  registerTestSchema();
+  for (int round = 0; round < 50; ++round) {
+    auto r = std::make_unique<TTst_GetItemResponseType>(nullptr);
+    auto* keeper = new TComponent(nullptr);
+    keeper->InsertComponent(r->Item());
+    std::thread other([keeper] { delete keeper; });
+    r.reset();
+    other.join();
+  }
 }
 
 TEST(SchemaRegistry, ByNameIgnoringCaseAndOnlyValidIDs) {

@@ -69,6 +69,29 @@ TEST(Values, TextIsStoredTrimmedAndEmptyIsNotNull) {
   EXPECT_FALSE(s.ValueIsXML());
 }
 
+// One value set over and over: texts growing, shrinking, emptied, cleared and taken from the
+// value's own text.
+TEST(Values, TextsSetInTurnReadBackExactly) {
+  const std::string longText(300, 'L');
+  TTst_string s(nullptr);
+  s.SetW3CValue("");  // the empty text first
+  EXPECT_FALSE(s.IsNull());
+  EXPECT_EQ(s.GetValue(), "");
+  for (const std::string& t : {std::string("short"), longText, std::string("mid-sized text of 30 chars..."),
+                               std::string(), longText + longText, std::string("x")}) {
+    s.SetW3CValue(t);
+    EXPECT_EQ(s.GetValue(), t);
+  }
+  s.Clear();
+  EXPECT_TRUE(s.IsNull());
+  s.SetW3CValue("  after clear  ");
+  EXPECT_EQ(s.GetValue(), "after clear");
+  s.SetW3CValue("  " + longText + "  ");
+  const std::string own = s.GetValue();
+  s.SetW3CValue(std::string_view(own).substr(100));  // a copy: the value's text is not shared
+  EXPECT_EQ(s.GetValue(), longText.substr(100));
+}
+
 TEST(Values, BooleanTexts) {
   TTst_boolean b(nullptr);
   struct Case {
