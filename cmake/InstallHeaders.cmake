@@ -9,6 +9,8 @@ file(GLOB_RECURSE queue RELATIVE "${LUMO_SOURCE_DIR}"
 file(GLOB generated RELATIVE "${LUMO_BINARY_DIR}"
   "${LUMO_BINARY_DIR}/gen/*/*.h" "${LUMO_BINARY_DIR}/gen/*/*.inc")
 list(APPEND queue ${generated})
+# The reply limit (http::SetReplyLimit) is a setting callers may change.
+list(APPEND queue "platform/http/HttpEngine.h")
 
 set(found "")
 while(queue)
