@@ -11,16 +11,14 @@
 #include "api1/services/eBayFindingAPI.h"
 #include "bench/AllocationCount.h"
 #include "bench/MaxServerReply.h"
+#include "bench/TimedRead.h"
 #include "core/model/uLUMOMSXML3.h"
 
 namespace lumo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
+using bench::Clock;
+using bench::Seconds;
 double MB(double bytes) { return bytes / 1e6; }
 
 bool HaveReply(benchmark::State& state) {
@@ -57,12 +55,7 @@ void BM_FindingReplyIntoResponse(benchmark::State& state) {
   int items = 0;
   for (auto _ : state) {
     auto r = std::make_unique<TeBayF_FindItemsByKeywordsResponse>(nullptr);
-    in.SetPosition(0);
-    bench::PeakScope scope;
-    const auto t0 = Clock::now();
-    TLUMOXml().XMLStreamToXWSDLObject(*r, in, nullptr);
-    const double s = Seconds(t0);
-    peak = scope.Extra();
+    const double s = bench::TimedRead(*r, in, peak);
     state.SetIterationTime(s);
     read += s;
     items = r->searchResult()->item()->Count();

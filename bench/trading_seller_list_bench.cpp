@@ -14,17 +14,15 @@
 #include "api1/trading/eBayTradingAPI.h"
 #include "bench/AllocationCount.h"
 #include "bench/MaxServerReply.h"
+#include "bench/TimedRead.h"
 #include "core/model/uLUMOMSXML3.h"
 #include "tests/trading_model/ModelWalk.h"
 
 namespace lumo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
+using bench::Clock;
+using bench::Seconds;
 double MB(double bytes) { return bytes / 1e6; }
 
 constexpr std::size_t kReplyBytes = 20'000'000;
@@ -169,12 +167,7 @@ void BM_SellerListIntoResponse(benchmark::State& state) {
     sax += Seconds(s0);
 
     auto r = std::make_unique<TeBayT_GetSellerListResponse>(nullptr);
-    in.SetPosition(0);
-    bench::PeakScope scope;
-    const auto t0 = Clock::now();
-    TLUMOXml().XMLStreamToXWSDLObject(*r, in, nullptr);
-    const double s = Seconds(t0);
-    peak = scope.Extra();
+    const double s = bench::TimedRead(*r, in, peak);
     state.SetIterationTime(s);
     read += s;
     items = r->ItemArray()->Item()->Count();
