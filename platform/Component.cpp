@@ -32,22 +32,21 @@ struct TComponent::Extra {
   std::unique_ptr<Attachment> attachment;
 };
 
-TComponent::TComponent(TComponent* owner) {
-  if (owner) owner->InsertComponent(this);
-}
-
 TComponent::~TComponent() {
   state_ |= kDestroying;
-  if (Extra* x = extraIfAny()) {
-    // Tell every linked component we are gone, and drop our entry from their lists.
-    auto notifiers = std::move(x->notifiers);
-    x->notifiers.clear();
-    for (TComponent* c : notifiers) {
-      c->unlinkNotifier(this);
-      c->Notification(this, TOperation::opRemove);
+  // Most components of a tree have no list: no links, no children.
+  if (list_) {
+    if (Extra* x = list_->extra) {
+      // Tell every linked component we are gone, and drop our entry from their lists.
+      auto notifiers = std::move(x->notifiers);
+      x->notifiers.clear();
+      for (TComponent* c : notifiers) {
+        c->unlinkNotifier(this);
+        c->Notification(this, TOperation::opRemove);
+      }
     }
+    DestroyComponents();
   }
-  DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
   if (list_) {
     delete list_->extra;
@@ -91,16 +90,24 @@ struct RawBlock {  // frees a raw allocation unless released
 }  // namespace
 
 void TComponent::releaseList() noexcept {
-  if (listApart_) {
+  if (listFlags_ & kApart) {
     auto* a = static_cast<ApartList*>(list_);
     ::operator delete(a->prefix);
     ::operator delete(a->items);
     delete a;
-  } else {
+  } else if (!(listFlags_ & kPlaced)) {
     ::operator delete(listPrefix());
   }
   list_ = nullptr;
-  listApart_ = false;
+  listFlags_ = 0;
+}
+
+void TComponent::placeComponentsWithPrefix(void* at, std::size_t n, std::uint16_t words) noexcept {
+  auto* prefix = static_cast<char*>(at);
+  std::memset(prefix, 0, words * sizeof(void*));
+  list_ = new (prefix + words * sizeof(void*)) List{nullptr, 0, static_cast<std::uint32_t>(n)};
+  prefixWords_ = words;
+  listFlags_ = kPlaced;
 }
 
 void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
@@ -135,7 +142,7 @@ void TComponent::resizeList(std::size_t capacity, std::uint16_t words) {
   }
   list_ = list;
   prefixWords_ = words;
-  if (apart) listApart_ = true;
+  if (apart) listFlags_ = kApart;
 }
 
 void TComponent::ReserveComponents(std::size_t n) {
@@ -183,6 +190,14 @@ void TComponent::DestroyComponents() {
     TComponent* c = items()[--list_->count];
     c->owner_ = nullptr;
     OwnedComponentDestroying(c);
+    delete c;
+  }
+}
+
+void TComponent::destroyComponentsUnheard() noexcept {
+  while (list_ && list_->count > 0) {
+    TComponent* c = items()[--list_->count];
+    c->owner_ = nullptr;
     delete c;
   }
 }

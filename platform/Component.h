@@ -32,7 +32,9 @@ class LUMO_CORE_API TComponent {
 public:
   static const TMetaClass Meta;
 
-  explicit TComponent(TComponent* owner);
+  explicit TComponent(TComponent* owner) {
+    if (owner) owner->adopt(this);
+  }
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
   virtual ~TComponent();
@@ -76,9 +78,16 @@ protected:
   // the words move with the list when it grows (so listPrefix is asked anew after an insertion)
   // and live until the component is destroyed. Children already owned stay.
   void reserveComponentsWithPrefix(std::size_t n, std::uint16_t words);
+  // The same list made in memory the derived class provides (`listBytes(n, words)` bytes,
+  // pointer-aligned), which the component never frees: a list that outgrows it moves to the heap.
+  // Only for a component that has no list yet.
+  static constexpr std::size_t listBytes(std::size_t n, std::uint16_t words) noexcept {
+    return words * sizeof(void*) + sizeof(List) + n * sizeof(TComponent*);
+  }
+  void placeComponentsWithPrefix(void* at, std::size_t n, std::uint16_t words) noexcept;
   void* listPrefix() const noexcept {
     if (!list_) return nullptr;
-    if (listApart_) return static_cast<const ApartList*>(list_)->prefix;
+    if (listFlags_ & kApart) return static_cast<const ApartList*>(list_)->prefix;
     return reinterpret_cast<void**>(list_) - prefixWords_;
   }
   std::uint16_t listPrefixWords() const noexcept { return prefixWords_; }
@@ -89,13 +98,16 @@ protected:
   // Runs on the owner just before DestroyComponents destroys an owned child, so that a derived
   // class can drop its own references to it.
   virtual void OwnedComponentDestroying(TComponent*) {}
+  // DestroyComponents for a derived class's destructor, which has no references left to drop.
+  void destroyComponentsUnheard() noexcept;
 
 private:
   enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
+  enum : std::uint8_t { kApart = 1, kPlaced = 2 };  // listFlags_
   struct Extra;  // name, free-notification links and attachment; allocated only when used
   // Header of the block made when the component first owns a child or needs its extras; the
   // children's pointers follow it, a derived class's words precede it. A list too large for
-  // one small block (listApart_) keeps words and children in allocations of their own.
+  // one small block (kApart) keeps words and children in allocations of their own.
   struct List {
     Extra* extra;  // owned
     std::uint32_t count;
@@ -106,10 +118,19 @@ private:
     TComponent** items;
   };
   TComponent** items() const noexcept {
-    return listApart_ ? static_cast<ApartList*>(list_)->items
-                               : reinterpret_cast<TComponent**>(list_ + 1);
+    return (listFlags_ & kApart) ? static_cast<ApartList*>(list_)->items
+                                 : reinterpret_cast<TComponent**>(list_ + 1);
   }
   void releaseList() noexcept;
+  // A new component joins its owner: at the end of the list while it has room.
+  void adopt(TComponent* c) {
+    if (list_ && list_->count < list_->capacity) {
+      items()[list_->count++] = c;
+      c->owner_ = this;
+    } else {
+      InsertComponent(c);
+    }
+  }
   Extra* extraIfAny() const noexcept { return list_ ? list_->extra : nullptr; }
   Extra& extra();
   void unlinkNotifier(TComponent* c) noexcept;
@@ -121,7 +142,7 @@ private:
   std::uint8_t state_ = 0;
   // A byte of its own: the list changes on the thread that adds a child while another thread
   // may ask Destroying().
-  bool listApart_ = false;
+  std::uint8_t listFlags_ = 0;
   std::uint16_t prefixWords_ = 0;  // words in front of the list
 };
 

@@ -163,12 +163,15 @@ int TLUMORTTICache::ByName(PLUMORTTIInfo R, std::string_view PName, bool* isVali
 }
 
 namespace detail {
+void freeBuildPlans() noexcept;  // the constructors' plans, kept beside the cache
+
 void createRTTICache() {
   if (!LUMORTTICache) LUMORTTICache = new TLUMORTTICache;
 }
 void destroyRTTICache() noexcept {
   delete LUMORTTICache;
   LUMORTTICache = nullptr;
+  freeBuildPlans();
 }
 }  // namespace detail
 

@@ -109,7 +109,7 @@ TXWSDLClass* TXWSDLArray::New() {
   // Room first, so the push below cannot fail after the object exists; grow geometrically,
   // since reserving one more each time would copy the whole array on every New.
   if (Count() == Capacity()) reserve(std::max<std::size_t>(8, 2 * static_cast<std::size_t>(Capacity())));
-  std::unique_ptr<TXWSDLClass> obj(static_cast<TXWSDLClass*>(c->Create(nullptr)));
+  std::unique_ptr<TXWSDLClass> obj(makeTree(*c));
   TXWSDLClass* made = obj.get();
   place(obj, Count());
   return made;

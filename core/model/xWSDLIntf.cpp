@@ -1,6 +1,7 @@
 #include "core/model/xWSDLIntf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -57,32 +58,255 @@ struct TXWSDLClass::Side : TComponent::Attachment {
   TXWSDLClass* parent = nullptr;  // without fParentIsOwner
 };
 
+// ---- tree blocks -------------------------------------------------------------------------
+
+namespace {
+
+// A block holds the objects and children lists of one tree, in the order its constructors asked
+// for them, after a count of the objects in it still alive.
+struct alignas(8) TreeBlock {
+  std::atomic<std::uint32_t> live;
+  std::uint32_t bytes;
+};
+constexpr std::size_t kWord = 8;
+constexpr std::size_t kMaxBlock = std::size_t{UINT16_MAX} * kWord;  // as far as home_ reaches
+// While a block is filled its count carries this, so that objects freed by a failing
+// constructor cannot free the block under the builder.
+constexpr std::uint32_t kFilling = 1u << 31;
+
+constexpr std::size_t rounded(std::size_t bytes) noexcept { return (bytes + kWord - 1) & ~(kWord - 1); }
+
+// What the thread's outermost constructor is doing: nothing, measuring the bytes of the tree it
+// builds, or filling a block. An array about to make an element asks for a block that holds the
+// element itself too (Pending, taken by the next allocation).
+struct Builder {
+  enum Mode : std::uint8_t { Off, Pending, Measure, Fill };
+  Mode mode = Off;
+  std::uint32_t placed = 0;    // Fill: objects placed in the block
+  std::uint32_t pending = 0;   // Pending: bytes of the tree below the element
+  std::size_t measured = 0;    // Measure: bytes asked for so far
+  TreeBlock* block = nullptr;  // Fill
+  char* next = nullptr;
+  char* end = nullptr;
+
+  bool holds(const void* p) const noexcept {
+    return mode == Fill && p >= static_cast<const void*>(block + 1) && p < static_cast<const void*>(end);
+  }
+  void* take(std::size_t bytes) noexcept {
+    if (static_cast<std::size_t>(end - next) < bytes) return nullptr;
+    void* p = next;
+    next += bytes;
+    return p;
+  }
+  void open(std::size_t bytes) {
+    bytes = std::min(bytes, kMaxBlock - sizeof(TreeBlock));
+    block = new (::operator new(sizeof(TreeBlock) + bytes)) TreeBlock{{kFilling}, static_cast<std::uint32_t>(bytes)};
+    next = reinterpret_cast<char*>(block + 1);
+    end = next + bytes;
+    placed = 0;
+    mode = Fill;
+  }
+  void close() noexcept {
+    TreeBlock* b = std::exchange(block, nullptr);
+    next = end = nullptr;
+    mode = Off;
+    // The objects placed, less those already freed, keep the block.
+    if (b->live.fetch_add(placed - kFilling, std::memory_order_acq_rel) + (placed - kFilling) == 0)
+      ::operator delete(b);
+  }
+};
+
+// Asked for at every object made: the initial-exec model saves a call per access.
+thread_local Builder tBuilder __attribute__((tls_model("initial-exec")));
+
+void releaseBlock(TreeBlock* b) noexcept {
+  if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(b);
+}
+
+}  // namespace
+
+// What constructing a class takes, learnt from the reflection entry at its first construction:
+// the class to make for each slot (nullptr: none), and the bytes its tree takes below the object.
+struct detail::BuildPlan {
+  const ClassInfo* ci;
+  bool hasAttributes = false;
+  std::atomic<std::uint32_t> treeBytes{0};  // 0 until measured
+  std::vector<const ClassInfo*> make;
+};
+
+namespace {
+// Per class ID; kept until LumoCore unloads. Reading needs no lock: a plan never changes but for
+// its measured size.
+std::atomic<detail::BuildPlan*> gPlans[kRTTISlots];
+}  // namespace
+
+namespace detail {
+void freeBuildPlans() noexcept {
+  for (auto& p : gPlans) delete p.exchange(nullptr);
+}
+}  // namespace detail
+
+const TXWSDLClass::Plan* TXWSDLClass::findPlan(const ClassInfo& ci) noexcept {
+  const Plan* p = ci.id < kRTTISlots ? gPlans[ci.id].load(std::memory_order_acquire) : nullptr;
+  return p && p->ci == &ci ? p : nullptr;
+}
+
+// The first construction of a class checks its table through the reflection cache (which
+// refuses a clashing ID or misnumbered slots); nullptr for a class whose ID another class's plan
+// holds, which is then built from its reflection entry every time.
+const TXWSDLClass::Plan* TXWSDLClass::planFor(const ClassInfo& ci) {
+  if (const Plan* p = findPlan(ci)) return p;
+  TLUMORTTIScope scope(ci);
+  auto plan = std::make_unique<Plan>();
+  plan->ci = &ci;
+  for (const TLUMORTTIProp& p : scope->PropList) {
+    plan->hasAttributes |= p.Attribute;
+    plan->make.push_back(p.Built ? p.ClassType : nullptr);
+  }
+  Plan* expected = nullptr;
+  if (gPlans[ci.id].compare_exchange_strong(expected, plan.get(), std::memory_order_acq_rel))
+    return plan.release();
+  return expected->ci == &ci ? expected : nullptr;
+}
+
+void* TXWSDLClass::operator new(std::size_t bytes) {
+  Builder& b = tBuilder;
+  if (b.mode == Builder::Fill)
+    if (void* p = b.take(rounded(bytes))) {
+      ++b.placed;
+      return p;
+    }
+  return b.mode == Builder::Off ? ::operator new(bytes) : allocate(bytes);
+}
+
+// Allocations while a tree is measured or just before an element's tree is placed.
+void* TXWSDLClass::allocate(std::size_t bytes) {
+  Builder& b = tBuilder;
+  if (b.mode == Builder::Pending) {
+    b.open(rounded(bytes) + b.pending);
+    if (void* p = b.take(rounded(bytes))) {
+      ++b.placed;
+      return p;
+    }
+  } else if (b.mode == Builder::Measure) {
+    b.measured += rounded(bytes);
+  }
+  return ::operator new(bytes);
+}
+
+void TXWSDLClass::operator delete(void* p) noexcept {
+  Builder& b = tBuilder;
+  if (b.holds(p))
+    b.block->live.fetch_sub(1, std::memory_order_acq_rel);  // its room stays unused
+  else
+    ::operator delete(p);
+}
+
+void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noexcept {
+  const std::size_t home = p->home_;
+  p->~TXWSDLClass();
+  if (home == 0)
+    ::operator delete(static_cast<void*>(p));
+  else
+    releaseBlock(reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(p) - home * kWord));
+}
+
 TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(owner) {
   if (ci.id >= kRTTISlots) raiseIdOutOfRange(ci);
-  const std::size_t n = ci.propCount();
-  if (n == 0) return;  // values without attributes: nothing to build, no cache entry needed
+  if (const Builder& b = tBuilder; b.holds(this))
+    home_ = static_cast<std::uint16_t>((reinterpret_cast<char*>(this) - reinterpret_cast<char*>(b.block)) / kWord);
+  if (const std::size_t n = ci.propCount()) build(ci, n);  // values without attributes: nothing
+}
+
+void TXWSDLClass::build(const ClassInfo& ci, std::size_t n) {
   if (n > UINT16_MAX)
     throw Exception("Class " + std::string(ci.name) + " has more than 65535 properties");
-  // One block for the slots and the owned-children list, which will hold the n children.
-  reserveComponentsWithPrefix(n, static_cast<std::uint16_t>(n));
+  Builder& b = tBuilder;
+  if (b.mode != Builder::Off) return buildChildren(ci, n);
+  // The outermost constructor of a tree: the first time its class is made it measures the
+  // tree, afterwards it places the tree below it in one block. Its own list stays on the heap:
+  // the block may go before the object does.
+  const Plan* plan = planFor(ci);
+  const std::size_t bytes = plan ? plan->treeBytes.load(std::memory_order_relaxed) : 0;
+  const std::size_t ownList = listBytes(n, static_cast<std::uint16_t>(n));
+  struct Scope {
+    Builder& b;
+    ~Scope() {
+      if (b.mode == Builder::Fill) b.close();
+      b.mode = Builder::Off;
+    }
+  } scope{b};
+  if (bytes > ownList) {
+    b.open(bytes - ownList);
+  } else if (!bytes) {
+    b.mode = Builder::Measure;
+    b.measured = 0;
+  }
+  buildChildren(ci, n);
+  if (plan && !bytes)
+    const_cast<Plan*>(plan)->treeBytes.store(
+        static_cast<std::uint32_t>(std::min(b.measured, kMaxBlock)), std::memory_order_relaxed);
+}
+
+// One allocation for the slots and the owned-children list, which will hold the n children (in
+// the tree's block when the object is in it); then the children.
+void TXWSDLClass::buildChildren(const ClassInfo& ci, std::size_t n) {
+  Builder& b = tBuilder;
+  const auto words = static_cast<std::uint16_t>(n);
+  const std::size_t listSize = listBytes(n, words);
+  void* at = home_ ? b.take(listSize) : nullptr;
+  if (at) {
+    placeComponentsWithPrefix(at, n, words);
+  } else {
+    if (b.mode == Builder::Measure) b.measured += listSize;
+    reserveComponentsWithPrefix(n, words);
+  }
+  if (const Plan* plan = planFor(ci)) {
+    if (plan->hasAttributes) set(fClassAttributes, true);
+    const ClassInfo* const* make = plan->make.data();
+    TXWSDLClass** s = slots();  // the list has room for every child: it never moves here
+    for (std::size_t k = 0; k < n; ++k)
+      if (const ClassInfo* c = make[k])
+        s[k] = static_cast<TXWSDLClass*>(c->create ? c->create(this) : c->Create(this));
+    return;
+  }
   TLUMORTTIScope scope(ci);  // ClassType() answers a base's until the constructors are done
   const auto& props = scope->PropList;
   for (std::size_t k = 0; k < props.size(); ++k) {
     const TLUMORTTIProp& p = props[k];
     if (p.Attribute) set(fClassAttributes, true);
-    if (p.Built && !slots()[k]) {
-      auto* c = static_cast<TXWSDLClass*>(p.ClassType->Create(this));
-      slots()[k] = c;
-    }
+    if (p.Built && !slots()[k]) slots()[k] = static_cast<TXWSDLClass*>(p.ClassType->Create(this));
   }
+}
+
+TXWSDLClass* TXWSDLClass::makeTree(const TMetaClass& c) {
+  Builder& b = tBuilder;
+  // Every class below TXWSDLClass is described by a ClassInfo.
+  const Plan* plan = b.mode == Builder::Off && c.InheritsFrom(TXWSDLClass::Meta)
+                         ? findPlan(static_cast<const ClassInfo&>(c))
+                         : nullptr;
+  const std::uint32_t bytes = plan ? plan->treeBytes.load(std::memory_order_relaxed) : 0;
+  if (!bytes) return static_cast<TXWSDLClass*>(c.Create(nullptr));
+  struct Scope {
+    Builder& b;
+    ~Scope() {
+      if (b.mode == Builder::Fill) b.close();
+      b.mode = Builder::Off;
+    }
+  } scope{b};
+  b.mode = Builder::Pending;
+  b.pending = bytes;
+  return static_cast<TXWSDLClass*>(c.Create(nullptr));
 }
 
 TXWSDLClass::~TXWSDLClass() {
   set(fDestroying, true);
-  DestroyComponents();  // while this object is still whole
+  destroyComponentsUnheard();  // while this object is still whole; its slots go with it
   // Only an object deleted on its own still has an owner; in a tree's teardown it has none.
-  if (Owner())
-    if (auto* o = dynamic_cast<TXWSDLClass*>(Owner()); o && !o->has(fDestroying)) o->forgetChild(this);
+  if (TComponent* o = Owner(); o && o->InheritsFrom(TXWSDLClass::Meta)) {
+    auto* owner = static_cast<TXWSDLClass*>(o);
+    if (!owner->has(fDestroying)) owner->forgetChild(this);
+  }
 }
 
 void TXWSDLClass::RegisterClass(const ClassInfo& c) {
@@ -179,14 +403,11 @@ void TXWSDLClass::Notification(TComponent* component, TOperation operation) {
     forgetChild(static_cast<const void*>(component));
 }
 
+// Every filled slot holds a schema object: setChild takes none for a property of another type.
 void TXWSDLClass::clearChildren() {
-  const std::size_t n = childCount();
-  if (n == 0) return;
-  TLUMORTTIScope scope(classInfo());
-  const TLUMORTTIProp* props = scope->PropList.data();
   TXWSDLClass* const* s = slots();  // clearing a child never moves this object's slots
-  for (std::size_t k = 0; k < n; ++k)
-    if (TXWSDLClass* c = s[k]; c && props[k].ClassType) c->Clear();
+  for (std::size_t k = 0, n = childCount(); k < n; ++k)
+    if (TXWSDLClass* c = s[k]) c->Clear();
 }
 
 void TXWSDLClass::Clear() {
@@ -195,15 +416,13 @@ void TXWSDLClass::Clear() {
 }
 
 bool TXWSDLClass::IsNull() const {
-  const std::size_t n = childCount();
-  if (n == 0) return true;
-  TLUMORTTIScope scope(classInfo());
-  const TLUMORTTIProp* props = scope->PropList.data();
   TXWSDLClass* const* s = slots();
-  for (std::size_t k = 0; k < n; ++k) {
-    const TXWSDLClass* c = s[k];
-    if (!c || !props[k].ClassType || PropertyIsAttribute(props[k].Name)) continue;
-    if (!c->IsNull()) return false;
+  for (const ClassInfo* c = &classInfo(); c->propCount() > 0; c = static_cast<const ClassInfo*>(c->parent)) {
+    for (std::size_t j = 0; j < c->own.size(); ++j) {
+      const TXWSDLClass* child = s[c->firstSlot + j];
+      if (child && !PropertyIsAttribute(c->own[j].name) && !child->IsNull()) return false;
+    }
+    if (c->firstSlot == 0) break;
   }
   return true;
 }
@@ -259,7 +478,9 @@ void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName())
 
 // ---- TXWSDLType --------------------------------------------------------------------------
 
-TXWSDLType::~TXWSDLType() { ::operator delete(w3c_); }
+TXWSDLType::~TXWSDLType() {
+  if (w3c_) ::operator delete(w3c_);
+}
 
 void TXWSDLType::Clear() {
   clearChildren();  // a reused value must not keep the last attribute values

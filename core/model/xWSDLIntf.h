@@ -5,13 +5,17 @@
 // protected constructors only: every concrete schema class is a generated one.
 //
 // Trees are built eagerly and can hold millions of objects, so an object is kept small (four
-// words, a value five): the slots share one allocation with the owned-children list, a value's
-// text is made when first set, flags fill the component's tail, and what is rarely set (Xmlns,
-// a parent other than the owner, an attribute-name list changed after construction, a code
-// list bound to another table) lives in a side block allocated on first use. Until changed,
-// the attribute-name list is the class's, and a code list's table is its class's.
+// words, a value five) and a tree's objects are placed together: the outermost constructor of a
+// tree takes one block for everything below it, sized by the class's first construction, and
+// every object in the block counts towards its life, so each can still be freed, moved or kept
+// on its own. The slots share one allocation with the owned-children list, a value's text is made
+// when first set, flags fill the component's tail, and what is rarely set (Xmlns, a parent other
+// than the owner, an attribute-name list changed after construction, a code list bound to
+// another table) lives in a side block allocated on first use. Until changed, the attribute-name
+// list is the class's, and a code list's table is its class's.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +27,10 @@
 #include "platform/Streams.h"
 
 namespace lumo {
+
+namespace detail {
+struct BuildPlan;  // what constructing a class takes
+}  // namespace detail
 
 // Base classes describe themselves with this: a ClassInfo without ID or factory, and only a
 // constructor that passes the most-derived description on.
@@ -40,6 +48,11 @@ public:
   static const ClassInfo Meta;
 
   ~TXWSDLClass() override;
+
+  // Objects below the outermost one of a tree come from the tree's block when it has room.
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p) noexcept;  // a constructor that failed
+  static void operator delete(TXWSDLClass* p, std::destroying_delete_t) noexcept;
 
   // The description of the object's class: its class reference, which every schema class
   // declares as a ClassInfo (TXWSDLClass's while base constructors and destructors run).
@@ -111,6 +124,14 @@ private:
   friend class TXWSDLType;
   friend class TXWSDLEnum;
   friend class TXWSDLArray;
+  using Plan = detail::BuildPlan;
+  static const Plan* findPlan(const ClassInfo& ci) noexcept;
+  const Plan* planFor(const ClassInfo& ci);
+  static void* allocate(std::size_t bytes);
+  void build(const ClassInfo& ci, std::size_t n);
+  void buildChildren(const ClassInfo& ci, std::size_t n);
+  // An array element of class `c` with its tree in one block, itself included.
+  static TXWSDLClass* makeTree(const TMetaClass& c);
   enum : std::uint16_t {
     fDestroying = 1,
     fHeldByArray = 2,
@@ -127,6 +148,8 @@ private:
   using TComponent::attachment;
   using TComponent::setAttachment;
   using TComponent::reserveComponentsWithPrefix;
+  using TComponent::placeComponentsWithPrefix;
+  using TComponent::listBytes;
   using TComponent::listPrefix;
   using TComponent::listPrefixWords;
   Side* side() const noexcept;
@@ -145,8 +168,9 @@ private:
   void LeavingOwner() override;
   void OwnedComponentDestroying(TComponent* c) override;
 
-  // The flags fill the component's tail: four words in all.
+  // The flags and the place in a tree block fill the component's tail: four words in all.
   std::uint16_t flags_ = 0;
+  std::uint16_t home_ = 0;  // words from the start of the object's tree block; 0: allocated alone
 };
 
 // A value kept as its trimmed W3C text with a null state.

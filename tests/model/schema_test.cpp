@@ -311,6 +311,110 @@ TEST(SchemaObject, ChildrenOfOneTreeFreedOnTwoThreads) {
   }
 }
 
+namespace {
+
+// A value whose construction fails while `gFailFlaky` is set.
+bool gFailFlaky = false;
+class TTst_Flaky : public TXWSDLString {
+public:
+  static const ClassInfo Meta;
+  const TMetaClass& ClassType() const override { return Meta; }
+  explicit TTst_Flaky(TComponent* owner) : TXWSDLString(owner, Meta) {
+    if (gFailFlaky) throw Exception("flaky");
+  }
+};
+const ClassInfo TTst_Flaky::Meta{{"TTst_Flaky", &TXWSDLString::Meta, &schemaCreate<TTst_Flaky>}, 50,
+                                 SchemaKind::Builtin, {}, 0, {}, false, nullptr};
+class TTst_HoldsFlaky : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_HoldsFlaky, TXWSDLClass) };
+const PropInfo kHoldsFlaky[] = {{"Before", &TTst_ItemType::Meta, false},
+                                {"Flaky", &TTst_Flaky::Meta, false},
+                                {"After", &TTst_string::Meta, false}};
+const ClassInfo TTst_HoldsFlaky::Meta{{"TTst_HoldsFlaky", &TXWSDLClass::Meta, &schemaCreate<TTst_HoldsFlaky>},
+                                      51, SchemaKind::Record, kHoldsFlaky, 0, {}, false, nullptr};
+class TTst_HoldsFlaky_Array : public TXWSDLArrayOf<TTst_HoldsFlaky> {
+  LUMO_SCHEMA_CLASS(TTst_HoldsFlaky_Array, TXWSDLArrayOf<TTst_HoldsFlaky>)
+};
+const ClassInfo TTst_HoldsFlaky_Array::Meta{
+    {"TTst_HoldsFlaky_Array", &TXWSDLArrayOf<TTst_HoldsFlaky>::Meta, &schemaCreate<TTst_HoldsFlaky_Array>},
+    52, SchemaKind::Array, {}, 0, {}, false, &TTst_HoldsFlaky::Meta};
+
+// Records too wide for one block: 30,000 values each, two of them in one tree.
+const std::vector<PropInfo>& wideProps() {
+  static const std::vector<PropInfo> props(30000, PropInfo{"V", &TTst_string::Meta, false});
+  return props;
+}
+class TTst_Wide : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_Wide, TXWSDLClass) };
+const ClassInfo TTst_Wide::Meta{{"TTst_Wide", &TXWSDLClass::Meta, &schemaCreate<TTst_Wide>}, 53,
+                                SchemaKind::Record, wideProps(), 0, {}, false, nullptr};
+class TTst_TwoWide : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_TwoWide, TXWSDLClass) };
+const PropInfo kTwoWide[] = {{"A", &TTst_Wide::Meta, false}, {"B", &TTst_Wide::Meta, false}};
+const ClassInfo TTst_TwoWide::Meta{{"TTst_TwoWide", &TXWSDLClass::Meta, &schemaCreate<TTst_TwoWide>}, 54,
+                                   SchemaKind::Record, kTwoWide, 0, {}, false, nullptr};
+
+}  // namespace
+
+// A construction that fails part way frees what it made, whether the tree is measured or placed
+// (the sanitizers check every free and report any leak).
+TEST(SchemaObject, FailedConstructionsFreeWhatTheyMade) {
+  registerTestSchema();
+  TXWSDLClass::RegisterClass(TTst_HoldsFlaky::Meta);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    gFailFlaky = true;
+    TComponent owner(nullptr);
+    EXPECT_THROW(new TTst_HoldsFlaky(&owner), Exception);
+    EXPECT_EQ(owner.ComponentCount(), 0);
+    TTst_HoldsFlaky_Array array(nullptr);
+    EXPECT_THROW(array.New(), Exception);
+    EXPECT_EQ(array.Count(), 0);
+    gFailFlaky = false;
+    auto made = std::make_unique<TTst_HoldsFlaky>(nullptr);  // measured once, placed after
+    EXPECT_EQ(made->ComponentCount(), 3);
+    array.New();
+  }
+}
+
+// An array element's tree, the element included, outlives the element in what was moved out.
+TEST(SchemaObject, ArrayElementsPartsOutliveTheElement) {
+  registerTestSchema();
+  TTst_ErrorType_Array errors(nullptr);
+  TComponent keeper(nullptr);
+  for (int i = 0; i < 4; ++i) {
+    TTst_ErrorType* e = errors.New();
+    e->ShortMessage()->SetValue("message " + std::to_string(i));
+    keeper.InsertComponent(e->ShortMessage());
+    e->ErrorParameters()->New()->Value()->SetValue("p");
+  }
+  errors.Delete(1);
+  errors.Clear();
+  ASSERT_EQ(keeper.ComponentCount(), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(static_cast<TTst_string*>(keeper.Components(i))->GetValue(), "message " + std::to_string(i));
+}
+
+// A tree larger than one block can hold: what does not fit is made on its own, and every object
+// is freed, moved or kept wherever it was made.
+TEST(SchemaObject, TreesLargerThanABlock) {
+  registerTestSchema();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto tree = std::make_unique<TTst_TwoWide>(nullptr);
+    TComponent keeper(nullptr);
+    for (TXWSDLClass* wide : {tree->child(0), tree->child(1)}) {
+      ASSERT_EQ(wide->ComponentCount(), 30000);
+      for (std::size_t k : {std::size_t{0}, std::size_t{15000}, std::size_t{29999}}) {
+        auto* v = static_cast<TTst_string*>(wide->child(k));
+        v->SetValue(std::to_string(k));
+        keeper.InsertComponent(v);
+      }
+      delete wide->child(1);
+    }
+    tree.reset();
+    ASSERT_EQ(keeper.ComponentCount(), 6);
+    EXPECT_EQ(static_cast<TTst_string*>(keeper.Components(5))->GetValue(), "29999");
+  }
+}
+
 TEST(SchemaRegistry, ByNameIgnoringCaseAndOnlyValidIDs) {
   registerTestSchema();
   EXPECT_EQ(GetClass("TTst_ErrorType"), &TTst_ErrorType::Meta);
