@@ -106,9 +106,11 @@ bool decimalId(std::string_view text, std::string& code) {
 // Byte-content values the writer sends as attachment bytes (non-null, held as elements, in
 // records and arrays alike), counted up to `limit`.
 std::size_t attachmentCount(const TXWSDLClass& obj, std::size_t limit) {
-  if (const auto* bytes = dynamic_cast<const TXWSDLStream*>(&obj)) return bytes->IsNull() ? 0 : 1;
+  const TLUMOObjectKind kind = LUMOObjectKind(obj);
+  if (kind == TLUMOObjectKind::Bytes) return static_cast<const TXWSDLStream&>(obj).IsNull() ? 0 : 1;
   std::size_t n = 0;
-  if (const auto* a = dynamic_cast<const TXWSDLArray*>(&obj)) {
+  if (kind == TLUMOObjectKind::Array) {
+    const auto* a = static_cast<const TXWSDLArray*>(&obj);
     for (int i = 0; i < a->Count() && n < limit; ++i) n += attachmentCount(*a->Get(i), limit - n);
     return n;
   }

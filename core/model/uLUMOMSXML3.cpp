@@ -85,7 +85,31 @@ xml::WriterOptions writerOptions(std::string_view encoding, bool declaration, bo
   return o;
 }
 
+TLUMOObjectKind kindOfType(const TXWSDLClass& obj) noexcept {
+  if (dynamic_cast<const TXWSDLStream*>(&obj)) return TLUMOObjectKind::Bytes;
+  if (dynamic_cast<const TXWSDLType*>(&obj)) return TLUMOObjectKind::Value;
+  if (dynamic_cast<const TXWSDLArray*>(&obj)) return TLUMOObjectKind::Array;
+  return TLUMOObjectKind::Record;
+}
+
+// One word per class ID: the class's description, its kind in the low bits. Two classes
+// that share an ID only cost each other the type look-up.
+static_assert(alignof(ClassInfo) >= 4);
+std::atomic<std::uintptr_t> gKinds[kRTTISlots];
+
 }  // namespace
+
+TLUMOObjectKind LUMOObjectKind(const TXWSDLClass& obj) noexcept {
+  const ClassInfo& cls = obj.classInfo();
+  if (cls.id >= kRTTISlots) return kindOfType(obj);
+  const auto at = reinterpret_cast<std::uintptr_t>(&cls);
+  std::atomic<std::uintptr_t>& slot = gKinds[cls.id];
+  const std::uintptr_t known = slot.load(std::memory_order_relaxed);
+  if ((known & ~std::uintptr_t{3}) == at) return static_cast<TLUMOObjectKind>(known & 3);
+  const TLUMOObjectKind kind = kindOfType(obj);
+  slot.store(at | static_cast<std::uintptr_t>(kind), std::memory_order_relaxed);
+  return kind;
+}
 
 std::string_view LUMOXmlServiceNamespace(TLUMOXmlService service) noexcept {
   auto i = static_cast<std::size_t>(service);
@@ -147,13 +171,7 @@ TLUMOXml::TClassEntry& TLUMOXml::entry(const TXWSDLClass& obj) {
     pos = (cls->id * 2654435761u) & mask;
     while (FEntries[pos].cls) pos = (pos + 1) & mask;
   }
-  TKind kind = TKind::Record;
-  if (dynamic_cast<const TXWSDLStream*>(&obj))
-    kind = TKind::Bytes;
-  else if (dynamic_cast<const TXWSDLType*>(&obj))
-    kind = TKind::Value;
-  else if (dynamic_cast<const TXWSDLArray*>(&obj))
-    kind = TKind::Array;
+  const TKind kind = LUMOObjectKind(obj);
   // Room first, so that an entered entry is always recorded and left.
   FEntryStore.push_back(TClassEntry{nullptr, kind});
   try {

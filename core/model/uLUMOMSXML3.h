@@ -33,6 +33,12 @@ struct TLUMORequestCredentials {
   std::string Token;
 };
 
+// How the writer and the reader treat an object: children, text, bytes, or repeated items.
+enum class TLUMOObjectKind : std::uint8_t { Record, Value, Bytes, Array };
+// Kept per class once met: asking the object's type each time costs more than the rest of
+// a small walk.
+LUMO_CORE_API TLUMOObjectKind LUMOObjectKind(const TXWSDLClass& obj) noexcept;
+
 // The fifteen XML services, in the order of their request writers.
 enum class TLUMOXmlService : std::uint8_t {
   Trading,
@@ -194,7 +200,7 @@ private:
   // The reflection entry and kind of each class met during one read or write, entered once
   // and left when the operation ends, instead of once per element. Entries keep their address
   // for the whole operation.
-  enum class TKind : std::uint8_t { Record, Value, Bytes, Array };
+  using TKind = TLUMOObjectKind;
   struct TClassEntry {
     PLUMORTTIInfo info;
     TKind kind;
