@@ -475,12 +475,171 @@ std::string TLUMOXml::XMLStreamToWideString(TStream& Stream, bool XMLDeclaration
   return out;
 }
 
+// ---- requests, written straight to the writer ------------------------------------------------
+//
+// The walk of ObjectToXMLDocumentInternal without the document: each element goes to the writer
+// as it is met. A start tag takes its attributes before any content, so they are gathered first.
+
+namespace {
+
+// Declares the element's namespace where a document's serialiser would (an unprefixed element
+// whose namespace differs from the default in force), and answers the default inside it.
+std::string_view declareNamespace(xml::XmlWriter& w, std::string_view qname, std::string_view ns,
+                                  std::string_view defaultNs) {
+  const std::size_t colon = qname.find(':');
+  if ((colon != std::string_view::npos && colon != 0) || ns == defaultNs) return defaultNs;
+  w.Attribute("xmlns", ns);
+  return ns;
+}
+
+}  // namespace
+
+void TLUMOXml::writeElement(const TXWSDLClass& Obj, std::string_view QName,
+                            std::string_view NameSpace, TStream* MIMEStream, xml::XmlWriter& W,
+                            std::string_view DefaultNs) {
+  W.StartElement(QName);
+  const std::string_view inside = declareNamespace(W, QName, NameSpace, DefaultNs);
+  if (!FHasError && !aborted()) {
+    const TClassEntry& ce = entry(Obj);
+    writeAttributes(Obj, ce.info, W);
+    writeContent(Obj, ce, MIMEStream, W, NameSpace, inside);
+  }
+  W.EndElement();
+}
+
+// A name met twice keeps its first place and takes the last value, as a document's attribute.
+void TLUMOXml::writeAttributes(const TXWSDLClass& Obj, PLUMORTTIInfo R, xml::XmlWriter& W) {
+  FAttrs.clear();
+  for (int i = 0; i < R->PropCnt; ++i) {
+    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
+    if (!child) continue;
+    const TKind kind = entry(*child).kind;
+    if (kind != TKind::Value && kind != TKind::Bytes) continue;
+    if (static_cast<const TXWSDLType*>(child)->IsNull()) continue;
+    std::string_view name = TLUMORTTICache::Name(R, i);
+    if (!Obj.PropertyIsAttribute(name)) continue;
+    std::string_view xmlName = propNameToNodeName(name);
+    bool seen = false;
+    for (TAttrRef& a : FAttrs)
+      if (a.name == xmlName) {
+        a.prop = i;
+        seen = true;
+        break;
+      }
+    if (!seen) FAttrs.push_back({xmlName, i});
+  }
+  for (const TAttrRef& a : FAttrs)
+    W.Attribute(a.name, static_cast<const TXWSDLType*>(TLUMORTTICache::AsObject(R, a.prop, &Obj))
+                            ->GetW3CValue());
+}
+
+void TLUMOXml::writeContent(const TXWSDLClass& Obj, const TClassEntry& CE, TStream* MIMEStream,
+                            xml::XmlWriter& W, std::string_view NameSpace,
+                            std::string_view DefaultNs) {
+  PLUMORTTIInfo R = CE.info;
+  if (CE.kind == TKind::Value || CE.kind == TKind::Bytes) {
+    const auto* value = static_cast<const TXWSDLType*>(&Obj);
+    if (MIMEStream && CE.kind == TKind::Bytes) {
+      const auto* bytes = static_cast<const TXWSDLStream*>(&Obj);
+      if (!bytes->IsNull()) {
+        if (FMIMEWritten) throw Exception("More than one attachment in one request");
+        FMIMEWritten = true;
+        MIMEStream->SetPosition(0);
+        bytes->SaveBinaryToStream(*MIMEStream, 0);
+        MIMEStream->SetSize(MIMEStream->Position());
+      }
+    } else if (value->ValueIsXML()) {
+      xml::Document fragment;
+      const xml::Node* root = fragment.ParseFragment(value->GetW3CValue());
+      if (root) xml::SerializeNode(*root, W, DefaultNs);
+    } else {
+      W.Text(value->GetW3CValue());
+    }
+  }
+
+  for (int i = 0; i < R->PropCnt; ++i) {
+    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
+    if (!child) continue;
+    std::string_view name = TLUMORTTICache::Name(R, i);
+    std::string_view xmlName = propNameToNodeName(name);
+    std::string_view ns = NameSpace;
+    if (!child->Xmlns().empty()) ns = child->Xmlns();
+    TKind kind = entry(*child).kind;
+    if (kind == TKind::Value || kind == TKind::Bytes) {
+      auto* value = static_cast<TXWSDLType*>(child);
+      if (value->IsNull() || Obj.PropertyIsAttribute(name)) continue;
+      writeElement(*value, xmlName, ns, MIMEStream, W, DefaultNs);
+    } else if (kind == TKind::Array) {
+      auto* array = static_cast<TXWSDLArray*>(child);
+      if (array->IsEmpty()) {
+        W.StartElement(xmlName);
+        declareNamespace(W, xmlName, ns, DefaultNs);
+        W.EndElement();
+      } else {
+        for (int k = 0; k < array->Count(); ++k)
+          writeElement(*array->Get(k), xmlName, ns, MIMEStream, W, DefaultNs);
+      }
+    } else if (!child->IsNull()) {
+      writeElement(*child, xmlName, ns, MIMEStream, W, DefaultNs);
+    }
+  }
+}
+
+bool TLUMOXml::writeRequestDirect(std::string_view NameSpace,
+                                  const TLUMORequestCredentials& eBaySession,
+                                  const TXWSDLClass& Obj, std::string_view Root, std::string& Out,
+                                  TStream* MIMEStream) {
+  FHasError = false;
+  FMIMEWritten = false;
+  TEntered entered{*this};
+  try {
+    if (MIMEStream) {
+      MIMEStream->SetSize(0);
+      MIMEStream->SetPosition(0);
+    }
+    xml::XmlWriter w(Out, writerOptions("UTF-8", true, false));
+    w.StartElement(Root);
+    const std::string_view inside = declareNamespace(w, Root, NameSpace, {});
+    // The walk's own check, made once for the root's attributes and its content.
+    const bool live = !FHasError && !aborted();
+    const TClassEntry* ce = live ? &entry(Obj) : nullptr;
+    if (ce) writeAttributes(Obj, ce->info, w);
+    if (blank(eBaySession.OAuth) && !blank(eBaySession.Token)) {
+      w.StartElement("RequesterCredentials");
+      const std::string_view creds = declareNamespace(w, "RequesterCredentials", NameSpace, inside);
+      w.StartElement("eBayAuthToken");
+      declareNamespace(w, "eBayAuthToken", NameSpace, creds);
+      w.Text(eBaySession.Token);
+      w.EndElement();
+      w.EndElement();
+    }
+    if (ce) writeContent(Obj, *ce, MIMEStream, w, NameSpace, inside);
+    w.Finish();
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 void TLUMOXml::GenericRequestObjectToXMLRequestStream(
     std::string_view NameSpace, const TLUMORequestCredentials& eBaySession, const TXWSDLClass& Obj,
     std::string_view RequestType, TStream& XMLStream, TStream* MIMEStream,
     const std::atomic<bool>* PAbort) {
+  const std::string rootName = std::string(RequestType) + "Request";
+  // A value as the request would have its text replace the credentials in a document: only
+  // records take the direct route.
+  if (LUMOObjectKind(Obj) == TLUMOObjectKind::Record) {
+    FPAbort = PAbort;
+    std::string out;
+    if (writeRequestDirect(NameSpace, eBaySession, Obj, rootName, out, MIMEStream)) {
+      XMLStream.SetPosition(0);
+      if (!out.empty()) XMLStream.WriteBuffer(out.data(), out.size());
+      XMLStream.SetSize(XMLStream.Position());
+      return;
+    }
+  }
   xml::Document doc;
-  xml::Node* root = doc.CreateElement(std::string(RequestType) + "Request", NameSpace);
+  xml::Node* root = doc.CreateElement(rootName, NameSpace);
   doc.AppendChild(root);
   if (blank(eBaySession.OAuth) && !blank(eBaySession.Token)) {
     xml::Node* creds = doc.CreateElement("RequesterCredentials", NameSpace);

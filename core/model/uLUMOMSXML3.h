@@ -214,6 +214,17 @@ private:
   void leaveEntries() noexcept;
   struct TEntered;  // keeps the entries for one operation
 
+  // Requests written straight to the writer, byte for byte what the document route writes;
+  // false when anything failed, which that route then repeats to raise what it raises.
+  bool writeRequestDirect(std::string_view NameSpace, const TLUMORequestCredentials& eBaySession,
+                          const TXWSDLClass& Obj, std::string_view Root, std::string& Out,
+                          TStream* MIMEStream);
+  void writeElement(const TXWSDLClass& Obj, std::string_view QName, std::string_view NameSpace,
+                    TStream* MIMEStream, xml::XmlWriter& W, std::string_view DefaultNs);
+  void writeAttributes(const TXWSDLClass& Obj, PLUMORTTIInfo R, xml::XmlWriter& W);
+  void writeContent(const TXWSDLClass& Obj, const TClassEntry& CE, TStream* MIMEStream,
+                    xml::XmlWriter& W, std::string_view NameSpace, std::string_view DefaultNs);
+
   // The property an element or attribute name binds in the class of `owner`: -1 when none, or
   // when the property is not schema-typed. Names come from the SAX reader's name table, where an
   // address keeps its text for the whole read: the answer is kept per (class, address, length).
@@ -252,6 +263,11 @@ private:
   TFailedTagRec FFailedTag;
   bool FMIMEWritten = false;  // a byte-content value went to the attachment stream
   std::string FPropName;      // scratch for nodeNametopropName
+  struct TAttrRef {
+    std::string_view name;
+    int prop;
+  };
+  std::vector<TAttrRef> FAttrs;  // scratch for writeAttributes
   // Open addressing over classes: a look-up per element must cost next to nothing.
   struct TEntrySlot {
     const ClassInfo* cls = nullptr;

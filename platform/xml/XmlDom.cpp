@@ -197,6 +197,10 @@ Node* Document::ParseFragment(std::string_view xml) {
   return b.root;
 }
 
+void SerializeNode(const Node& node, XmlWriter& writer, std::string_view defaultNs) {
+  write(&node, writer, defaultNs);
+}
+
 void Serialize(const Document& doc, XmlWriter& writer) {
   for (const Node* n = doc.FirstChild(); n; n = n->NextSibling()) write(n, writer, {});
   writer.Finish();

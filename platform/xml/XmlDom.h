@@ -108,5 +108,8 @@ private:
 // Writes the document's nodes. An unprefixed element whose namespace differs from the default
 // namespace in force at its parent declares it (xmlns="..." or xmlns="").
 LUMO_CORE_API void Serialize(const Document& doc, XmlWriter& writer);
+// Writes one node and what is inside it as Serialize does where `defaultNs` is the default
+// namespace in force; the writer is not finished.
+LUMO_CORE_API void SerializeNode(const Node& node, XmlWriter& writer, std::string_view defaultNs);
 
 }  // namespace lumo::xml

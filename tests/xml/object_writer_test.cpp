@@ -157,6 +157,84 @@ TEST_F(ObjectWriter, RequestDocumentsOfEveryService) {
   }
 }
 
+// Requests go straight to the writer; a document built from the same object and written out
+// gives the same bytes, namespaces, attributes and XML values included.
+TEST_F(ObjectWriter, RequestsAreTheBytesOfTheirDocument) {
+  const std::string ns = "urn:ebay:apis:eBLBaseComponents";
+  auto viaDocument = [&](const TXWSDLClass& obj, const TLUMORequestCredentials& c, TStream* mime) {
+    TLUMOXml xml;
+    xml::Document doc;
+    xml::Node* root = doc.CreateElement("GetItemRequest", ns);
+    doc.AppendChild(root);
+    if (!c.Token.empty()) {
+      xml::Node* creds = doc.CreateElement("RequesterCredentials", ns);
+      root->AppendChild(creds);
+      xml::Node* token = doc.CreateElement("eBayAuthToken", ns);
+      creds->AppendChild(token);
+      token->SetText(c.Token);
+    }
+    xml.XWSDLObjectToXMLDocument(obj, mime, doc, *root, ns, nullptr);
+    TMemoryStream out;
+    xml.XMLDocumentToXMLStream(doc, out, true, "UTF-8", false);
+    return out.ToString();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TX_GetItemRequestType&)> fill;
+    const char* contains;  // a part of the bytes both give
+  } cases[] = {
+      {"attributes of the root and below", [](TX_GetItemRequestType& r) {
+         r.version()->SetValue("1415");
+         r.Item()->lang()->SetValue("a\"b");
+         r.Item()->Price()->SetValue(2.5);
+         r.Item()->Price()->currencyID()->SetValue("USD");
+         r.Item()->Part()->id()->SetValue("7");
+         r.Item()->Part()->Value()->SetValue("v");
+       }, " version=\"1415\"><"},
+      {"a property made an attribute", [](TX_GetItemRequestType& r) {
+         r.Item()->SetPropertyAsAttribute("Title");
+         r.Item()->Title()->SetValue("t");
+         r.Item()->ItemID()->New()->SetValue("1");
+       }, "<Item Title=\"t\"><ItemID>1</ItemID></Item>"},
+      {"namespaces change and come back", [](TX_GetItemRequestType& r) {
+         r.Item()->SetXmlns("urn:other");
+         r.Item()->Title()->SetValue("t");
+         r.Item()->ItemID()->SetXmlns("urn:ebay:apis:eBLBaseComponents");
+         r.Item()->ItemID()->New()->SetValue("1");
+         r.Item()->Parts()->SetXmlns("urn:third");
+         r.Item()->Parts()->SetIsEmpty(true);
+         r.ItemID()->SetValue("2");
+       }, "<Item xmlns=\"urn:other\">"},
+      {"XML values", [](TX_GetItemRequestType& r) {
+         r.Item()->Title()->SetValue("<b x=\"1\">t<c/></b>");
+         r.Item()->Title()->SetValueIsXML(true);
+         r.Item()->Part()->Value()->SetValue("<p:q xmlns:p=\"urn:p\" xmlns=\"urn:d\"><r/></p:q>");
+         r.Item()->Part()->Value()->SetValueIsXML(true);
+       }, "<b xmlns=\"\" x=\"1\">"},
+      {"escaped text, arrays of records, byte content", [](TX_GetItemRequestType& r) {
+         r.ItemID()->SetValue("a<b&c>\r");
+         r.Item()->Parts()->New()->Value()->SetValue("x");
+         r.Item()->Parts()->New();
+         r.Item()->Picture()->LoadFromString("JPEG");
+       }, "<Parts><Value>x</Value></Parts><Parts/>"},
+  };
+  for (auto& c : cases) {
+    for (const TLUMORequestCredentials& creds :
+         {TLUMORequestCredentials{"", "tok"}, TLUMORequestCredentials{}}) {
+      for (bool withMime : {false, true}) {
+        TX_GetItemRequestType req(nullptr);
+        c.fill(req);
+        TMemoryStream mime, mimeDoc;
+        TLUMOXml xml;
+        const std::string direct = request(xml, req, creds, withMime ? &mime : nullptr);
+        EXPECT_EQ(direct, viaDocument(req, creds, withMime ? &mimeDoc : nullptr)) << c.name;
+        EXPECT_EQ(mime.ToString(), mimeDoc.ToString()) << c.name;
+        EXPECT_NE(direct.find(c.contains), std::string::npos) << c.name << ": " << direct;
+      }
+    }
+  }
+}
+
 TEST_F(ObjectWriter, CredentialsComeFirstExactlyWithATokenAndNoOAuth) {
   struct Case {
     const char* oauth;
