@@ -206,7 +206,8 @@ void TLUMOXml::leaveEntries() noexcept {
 
 namespace {
 
-constexpr std::size_t kFirstBindings = 256;
+// A small reply binds a few dozen names; the table doubles when a read needs more.
+constexpr std::size_t kFirstBindings = 32;
 // A reader that handed out a new address for every name would fill the table without end.
 constexpr std::size_t kMaxBindings = 1 << 14;
 
