@@ -111,6 +111,10 @@ XmlWriter::XmlWriter(std::string& out, const WriterOptions& options) : string_(&
 XmlWriter::~XmlWriter() = default;
 
 void XmlWriter::begin(const WriterOptions& o) {
+  // Room for a small document and a few levels of names: one allocation instead of a series.
+  buf_.reserve(1024);
+  openNames_.reserve(256);
+  openStarts_.reserve(16);
   if (iequals(o.encoding, "UTF-8"))
     enc_ = Enc::Utf8;
   else if (iequals(o.encoding, "UTF-16"))
