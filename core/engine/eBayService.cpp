@@ -173,7 +173,8 @@ std::string TeBayService::CallNameOf(std::string_view requestClassName, bool low
 }
 
 void TeBayService::AddHeader(TStringList& headers, std::string_view name, std::string_view value) {
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+  // Three scans of the value: find_first_of would search the set once per character.
+  if (value.find('\r') != value.npos || value.find('\n') != value.npos || value.find('\0') != value.npos)
     throw Exception("Header " + std::string(name) + " holds a line break or NUL");
   std::string line;
   line.reserve(name.size() + 2 + value.size());

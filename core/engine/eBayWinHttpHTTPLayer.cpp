@@ -120,7 +120,7 @@ bool TeBayWinHttpHTTPLayer::InternalCall(const std::string& URL, const std::stri
       if (Compression) headers = "Accept-Encoding: gzip\r\n";
       for (const std::string& line : *FRequestHeaders) {
         // In the block a line's own line break would start another header: refused unsent.
-        if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        if (line.find('\r') != line.npos || line.find('\n') != line.npos || line.find('\0') != line.npos) {
           http::SetLastError(http::kErrInvalidParameter);
           setLUMOError(Err, 6, "WinHttpSendRequest", codeWithMessage());
           return;

@@ -321,9 +321,9 @@ HRESULT TLUMOUrlMoniker::BeginningTransaction(std::string_view url, std::string_
   additionalHeaders = FRequestHeaders.Text();
   // A line that carries its own line break would smuggle in another header: refused, and
   // nothing is sent.
-  constexpr std::string_view kBreaks("\r\n\0", 3);
   for (const std::string& line : FRequestHeaders)
-    if (line.find_first_of(kBreaks) != std::string::npos) return E_INVALIDARG;
+    if (line.find('\r') != line.npos || line.find('\n') != line.npos || line.find('\0') != line.npos)
+      return E_INVALIDARG;
   // The cookie joins the process's store for the URL (memory only), whose cookies go with this
   // request and later ones to that address; one the store refuses sends nothing.
   if (!FCookie.empty() && !inet::InternetSetCookie(url, {}, FCookie)) return E_INVALIDARG;

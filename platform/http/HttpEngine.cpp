@@ -950,7 +950,9 @@ bool Request::Start(const std::vector<std::string>& headerLines, std::span<const
   if (Closed() || d.aborted()) return fail(kErrOperationCancelled);
   if (d.state != Impl::State::Open || d.started) return fail(kErrIncorrectHandleState);
   for (const std::string& l : headerLines) {
-    if (l.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return fail(kErrInvalidParameter);
+    // Three scans of the line: find_first_of would search the set once per character.
+    if (l.find('\r') != l.npos || l.find('\n') != l.npos || l.find('\0') != l.npos)
+      return fail(kErrInvalidParameter);
     const auto colon = l.find(':');
     if (colon == std::string::npos || trim(std::string_view(l).substr(0, colon)).empty())
       return fail(kErrInvalidParameter);
