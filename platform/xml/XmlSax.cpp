@@ -40,6 +40,24 @@ void Startup() {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// A kept context's name table keeps every name it met; past this many it is made anew.
+constexpr int kMaxKeptNames = 8192;
+
+// One parser context per thread and encoding rule, kept from read to read: making one (its
+// name table, stacks and handler block) costs more than reading a small reply. A read that
+// starts inside another one's handler gets a context of its own; a read that did not end
+// cleanly drops its context, so that nothing of it reaches the next one.
+struct KeptContext {
+  xmlParserCtxtPtr ctxt = nullptr;
+  bool inUse = false;
+  KeptContext() = default;
+  KeptContext(const KeptContext&) = delete;
+  KeptContext& operator=(const KeptContext&) = delete;
+  ~KeptContext() {
+    if (ctxt) xmlFreeParserCtxt(ctxt);
+  }
+};
+thread_local KeptContext tKept[2];
 
 std::string_view sv(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -52,6 +70,7 @@ struct SaxReader::Impl {
   const SaxLimits& limits;
   const std::atomic<bool>* abort;
   xmlParserCtxtPtr ctxt = nullptr;
+  KeptContext* kept = nullptr;  // where ctxt goes back to after a clean read
   std::size_t depth = 0;
   std::size_t textRun = 0;
   bool aborted = false;
@@ -279,10 +298,26 @@ struct SaxReader::Impl {
     return o;
   }
 
-  SaxResult finish() {
-    bool wellFormed = ctxt->wellFormed && ctxt->nsWellFormed;
+  // Gives the context back to its thread after a clean read, else frees it.
+  void release(bool clean) noexcept {
+    if (!ctxt) return;
+    if (kept) {
+      kept->inUse = false;
+      if (clean && xmlDictSize(ctxt->dict) <= kMaxKeptNames) {
+        xmlCtxtReset(ctxt);  // drops the input and its copy of the document
+        ctxt->userData = nullptr;
+        ctxt = nullptr;
+        return;
+      }
+      kept->ctxt = nullptr;
+    }
     xmlFreeParserCtxt(ctxt);
     ctxt = nullptr;
+  }
+
+  SaxResult finish() {
+    bool wellFormed = ctxt->wellFormed && ctxt->nsWellFormed;
+    release(wellFormed && !stopped && !aborted && !thrown && refusal.empty());
     if (thrown) std::rethrow_exception(thrown);
     if (!refusal.empty()) throw EXmlError(refusal, refusalLine);
     if (aborted) return SaxResult::Aborted;
@@ -292,9 +327,7 @@ struct SaxReader::Impl {
     return SaxResult::Completed;
   }
 
-  ~Impl() {
-    if (ctxt) xmlFreeParserCtxt(ctxt);
-  }
+  ~Impl() { release(false); }
 };
 
 SaxReader::SaxReader(SaxHandler& handler) : handler_(handler) {}
@@ -310,52 +343,94 @@ SaxResult SaxReader::Parse(std::string_view bytes) {
     return Parse(big);
   }
   Impl impl(handler_, limits_, abort_);
-  impl.ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
-  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
-  xmlSAXHandler h = Impl::handlers();
-  std::memcpy(impl.ctxt->sax, &h, sizeof h);
+  KeptContext& kept = tKept[ignoreEncoding_ ? 1 : 0];
+  if (!kept.inUse) {
+    if (!kept.ctxt) {
+      kept.ctxt = xmlNewParserCtxt();
+      if (!kept.ctxt) throw EXmlError("Out of memory", 0);
+      xmlSAXHandler h = Impl::handlers();
+      std::memcpy(kept.ctxt->sax, &h, sizeof h);
+    }
+    kept.inUse = true;
+    impl.kept = &kept;
+    impl.ctxt = kept.ctxt;
+  } else {
+    impl.ctxt = xmlNewParserCtxt();
+    if (!impl.ctxt) throw EXmlError("Out of memory", 0);
+    xmlSAXHandler h = Impl::handlers();
+    std::memcpy(impl.ctxt->sax, &h, sizeof h);
+  }
+  // The whole document goes to the parser as one last chunk, the first bytes deciding the
+  // encoding as in a chunked read: a pull read of memory asks for more input every few
+  // characters near the end, which for a small reply is all of it.
+  const int size = static_cast<int>(bytes.size());
+  const int head = size < 4 ? size : 4;
+  if (xmlCtxtResetPush(impl.ctxt, bytes.data(), head, nullptr, nullptr) != 0)
+    throw EXmlError("Out of memory", 0);
   impl.ctxt->userData = &impl;
   xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding_));
-  xmlParseDocument(impl.ctxt);
+  xmlParseChunk(impl.ctxt, bytes.data() + head, size - head, 1);
   return impl.finish();
 }
 
-SaxResult SaxReader::Parse(TStream& stream) {
-  Startup();
-  if (abort_ && abort_->load()) return SaxResult::Aborted;
-  // An in-memory buffer is read in place.
-  if (auto* mem = dynamic_cast<TMemoryStream*>(&stream)) {
-    std::int64_t pos = mem->Position();
-    std::string_view rest = mem->View().substr(static_cast<std::size_t>(pos));
-    if (rest.size() <= static_cast<std::size_t>(INT_MAX)) {
-      mem->Seek(0, TSeekOrigin::soEnd);
-      return Parse(rest);
-    }
-  }
-  std::vector<char> buf(kChunk);
-  std::size_t n = stream.Read(buf.data(), buf.size());
-  if (n == 0) throw EXmlError("Document is empty", 0);
-  Impl impl(handler_, limits_, abort_);
-  xmlSAXHandler h = Impl::handlers();
+namespace {
+
+// Pushes the document to the parser chunk by chunk, as `next` hands them out (empty: the end).
+template <class Next>
+SaxResult pushParse(SaxReader::Impl& impl, bool ignoreEncoding, std::string_view first, Next next) {
+  xmlSAXHandler h = SaxReader::Impl::handlers();
   // The first bytes decide the encoding.
-  int head = static_cast<int>(n < 4 ? n : 4);
-  impl.ctxt = xmlCreatePushParserCtxt(&h, &impl, buf.data(), head, nullptr);
+  const int head = static_cast<int>(first.size() < 4 ? first.size() : 4);
+  impl.ctxt = xmlCreatePushParserCtxt(&h, &impl, first.data(), head, nullptr);
   if (!impl.ctxt) throw EXmlError("Out of memory", 0);
-  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding_));
-  if (n > static_cast<std::size_t>(head))
-    xmlParseChunk(impl.ctxt, buf.data() + head, static_cast<int>(n) - head, 0);
+  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding));
+  if (first.size() > static_cast<std::size_t>(head))
+    xmlParseChunk(impl.ctxt, first.data() + head, static_cast<int>(first.size()) - head, 0);
   while (!impl.stopped && impl.ctxt->instate != XML_PARSER_EOF) {
-    n = stream.Read(buf.data(), buf.size());
-    if (n == 0) break;
+    const std::string_view chunk = next();
+    if (chunk.empty()) break;
     if (impl.abortSet()) {
       impl.aborted = true;
       impl.halt();
       break;
     }
-    xmlParseChunk(impl.ctxt, buf.data(), static_cast<int>(n), 0);
+    xmlParseChunk(impl.ctxt, chunk.data(), static_cast<int>(chunk.size()), 0);
   }
   if (!impl.stopped) xmlParseChunk(impl.ctxt, nullptr, 0, 1);
   return impl.finish();
+}
+
+// Up to this size an in-memory document is parsed in one piece (the parser takes a copy);
+// a larger one is pushed in pieces of this size from where it lies, so that no copy of all of
+// it is made.
+constexpr std::size_t kWhole = std::size_t{1} << 20;
+
+}  // namespace
+
+SaxResult SaxReader::Parse(TStream& stream) {
+  Startup();
+  if (abort_ && abort_->load()) return SaxResult::Aborted;
+  if (auto* mem = dynamic_cast<TMemoryStream*>(&stream)) {
+    std::int64_t pos = mem->Position();
+    std::string_view rest = mem->View().substr(static_cast<std::size_t>(pos));
+    mem->Seek(0, TSeekOrigin::soEnd);
+    if (rest.size() <= kWhole) return Parse(rest);
+    Impl impl(handler_, limits_, abort_);
+    auto take = [&rest] {
+      const std::string_view chunk = rest.substr(0, kWhole);
+      rest.remove_prefix(chunk.size());
+      return chunk;
+    };
+    const std::string_view first = take();
+    return pushParse(impl, ignoreEncoding_, first, take);
+  }
+  std::vector<char> buf(kChunk);
+  std::size_t n = stream.Read(buf.data(), buf.size());
+  if (n == 0) throw EXmlError("Document is empty", 0);
+  Impl impl(handler_, limits_, abort_);
+  return pushParse(impl, ignoreEncoding_, std::string_view(buf.data(), n), [&] {
+    return std::string_view(buf.data(), stream.Read(buf.data(), buf.size()));
+  });
 }
 
 }  // namespace lumo::xml

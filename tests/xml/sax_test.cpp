@@ -218,6 +218,68 @@ TEST(SaxReader, AHandlerExceptionEndsTheReadAndComesBack) {
   EXPECT_EQ(t.events.size(), 2u);  // nothing after the failing event
 }
 
+// Reads on one thread share the parser's state from read to read: nothing an earlier read left
+// (a namespace in scope, an encoding, a stop half-way) may change what a later one reports, and
+// a read started from a handler's callback is a read of its own.
+TEST(SaxReader, AReadReportsTheSameWhateverWasReadBefore) {
+  struct Thrower : Recorder {
+    void StartElement(std::string_view l, std::string_view p, std::string_view u,
+                      std::span<const SaxNamespace> n, std::span<const SaxAttribute> a) override {
+      Recorder::StartElement(l, p, u, n, a);
+      if (l == "stop") throw std::runtime_error("stop");
+    }
+  };
+  const std::string next = "<p:a xmlns:p=\"urn:next\" k=\"v\"><b>\xC3\xA9</b><p:c/></p:a>";
+  const std::string unbound = "<p:a><b/></p:a>";
+  auto eventsOf = [](const std::string& doc, bool ignoreEncoding) {
+    Recorder r;
+    SaxReader reader(r);
+    reader.SetIgnoreDeclaredEncoding(ignoreEncoding);
+    reader.Parse(std::string_view(doc));
+    return r.events;
+  };
+  const std::vector<std::string> want = eventsOf(next, false);
+  ASSERT_EQ(want.size(), 7u);
+  const std::string before[] = {
+      "<p:r xmlns:p=\"urn:first\" xmlns=\"urn:d\"><p:b>",                    // cut short
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>",            // Latin-1
+      "<!DOCTYPE r><r/>",                                                       // refused
+      "<p:r xmlns:p=\"urn:first\"><stop xmlns=\"urn:d\"/></p:r>",            // handler threw
+      "<r xmlns:p=\"urn:first\"><p:b/></r>",                                  // complete
+  };
+  for (bool ignoreEncoding : {false, true}) {
+    for (const std::string& doc : before) {
+      Thrower t;
+      SaxReader first(t);
+      first.SetIgnoreDeclaredEncoding(ignoreEncoding);
+      try {
+        first.Parse(std::string_view(doc));
+      } catch (const std::exception&) {
+      }
+      EXPECT_EQ(eventsOf(next, ignoreEncoding), want) << doc;
+      Recorder r;
+      SaxReader reader(r);
+      reader.SetIgnoreDeclaredEncoding(ignoreEncoding);
+      EXPECT_THROW(reader.Parse(std::string_view(unbound)), EXmlError) << doc;
+    }
+  }
+  struct Nesting : Recorder {
+    std::vector<std::string> inner;
+    void StartElement(std::string_view l, std::string_view p, std::string_view u,
+                      std::span<const SaxNamespace> n, std::span<const SaxAttribute> a) override {
+      Recorder::StartElement(l, p, u, n, a);
+      if (l != "b") return;
+      Recorder r;
+      SaxReader(r).Parse(std::string_view("<x xmlns=\"urn:inner\"><y/></x>"));
+      inner = r.events;
+    }
+  } n;
+  SaxReader(n).Parse(std::string_view(next));
+  EXPECT_EQ(n.events, want);
+  EXPECT_EQ(n.inner, (std::vector<std::string>{"<x p= u=urn:inner ns:=urn:inner", "<y p= u=urn:inner",
+                                               "</y", "</x"}));
+}
+
 TEST(SaxReader, DepthIsCappedAt1024) {
   auto nested = [](int n) {
     std::string s;
