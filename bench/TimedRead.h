@@ -5,6 +5,7 @@
 
 #include "bench/AllocationCount.h"
 #include "core/model/uLUMOMSXML3.h"
+#include "core/model/xWSDLIntf.h"
 #include "platform/Streams.h"
 
 namespace lumo::bench {
@@ -16,14 +17,16 @@ inline double Seconds(Clock::time_point from) {
 }
 
 // Reads `in` from its start into `response` as the engine reads a reply: the seconds it took;
-// `peak` gets the heap in use at most above what was in use before.
+// `peak` gets the heap in use at most above what was in use before, the freed tree blocks the
+// read took up again included.
 inline double TimedRead(TXWSDLClass& response, TMemoryStream& in, std::int64_t& peak) {
   in.SetPosition(0);
+  const auto kept = static_cast<std::int64_t>(detail::KeptTreeBlockBytes());
   PeakScope scope;
   const auto t0 = Clock::now();
   TLUMOXml().XMLStreamToXWSDLObject(response, in, nullptr);
   const double s = Seconds(t0);
-  peak = scope.Extra();
+  peak = scope.Extra() + kept - static_cast<std::int64_t>(detail::KeptTreeBlockBytes());
   return s;
 }
 

@@ -35,18 +35,23 @@ struct TComponent::Extra {
 TComponent::~TComponent() {
   state_ |= kDestroying;
   // Most components of a tree have no list: no links, no children.
-  if (list_) {
-    if (Extra* x = list_->extra) {
-      // Tell every linked component we are gone, and drop our entry from their lists.
-      auto notifiers = std::move(x->notifiers);
-      x->notifiers.clear();
-      for (TComponent* c : notifiers) {
-        c->unlinkNotifier(this);
-        c->Notification(this, TOperation::opRemove);
-      }
+  if (list_)
+    dismantle();
+  else if (owner_)
+    owner_->RemoveComponent(this);
+}
+
+void TComponent::dismantle() noexcept {
+  if (Extra* x = list_->extra) {
+    // Tell every linked component we are gone, and drop our entry from their lists.
+    auto notifiers = std::move(x->notifiers);
+    x->notifiers.clear();
+    for (TComponent* c : notifiers) {
+      c->unlinkNotifier(this);
+      c->Notification(this, TOperation::opRemove);
     }
-    DestroyComponents();
   }
+  DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
   if (list_) {
     delete list_->extra;
@@ -194,9 +199,14 @@ void TComponent::DestroyComponents() {
   }
 }
 
-void TComponent::destroyComponentsUnheard() noexcept {
+void TComponent::destroyAllUnheard() noexcept {
   while (list_ && list_->count > 0) {
-    TComponent* c = items()[--list_->count];
+    TComponent** at = items();
+    const std::uint32_t last = --list_->count;
+    TComponent* c = at[last];
+    // Large trees are freed at the pace of memory: the next child is fetched while this one
+    // and its own children go.
+    if (last > 0) __builtin_prefetch(at[last - 1], 1);
     c->owner_ = nullptr;
     delete c;
   }

@@ -99,7 +99,9 @@ protected:
   // class can drop its own references to it.
   virtual void OwnedComponentDestroying(TComponent*) {}
   // DestroyComponents for a derived class's destructor, which has no references left to drop.
-  void destroyComponentsUnheard() noexcept;
+  void destroyComponentsUnheard() noexcept {
+    if (list_ && list_->count) destroyAllUnheard();
+  }
 
 private:
   enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
@@ -122,6 +124,8 @@ private:
                                  : reinterpret_cast<TComponent**>(list_ + 1);
   }
   void releaseList() noexcept;
+  void dismantle() noexcept;  // the destructor's part for a component with a list
+  void destroyAllUnheard() noexcept;
   // A new component joins its owner: at the end of the list while it has room.
   void adopt(TComponent* c) {
     if (list_ && list_->count < list_->capacity) {

@@ -29,7 +29,10 @@ void TXWSDLArray::Clear() {
   Items* items = std::exchange(items_, nullptr);
   set(fEmptyArray, false);  // a reused array must not be written as one empty element
   if (!items) return;
-  for (std::uint32_t i = 0; i < items->count; ++i) delete items->at()[i];
+  for (std::uint32_t i = 0; i < items->count; ++i) {
+    if (i + 1 < items->count) __builtin_prefetch(items->at()[i + 1], 1);  // see destroyAllUnheard
+    delete items->at()[i];
+  }
   ::operator delete(items);
 }
 

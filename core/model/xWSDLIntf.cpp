@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "core/model/uLUMORTTI.h"
@@ -76,6 +77,73 @@ constexpr std::uint32_t kFilling = 1u << 31;
 
 constexpr std::size_t rounded(std::size_t bytes) noexcept { return (bytes + kWord - 1) & ~(kWord - 1); }
 
+// Freed blocks of the larger sizes are kept for the next trees, up to a bound: handing the
+// memory of a large tree back to the system as it is freed only to fault it in again for the
+// next reply costs more than building the tree.
+class BlockCache {
+public:
+  static constexpr std::size_t kFrom = std::size_t{16} << 10;  // smaller blocks: malloc's bins
+  static constexpr std::size_t kStep = std::size_t{4} << 10;
+  static constexpr std::size_t kLimit = std::size_t{64} << 20;
+  static constexpr std::size_t kLargest = kMaxBlock / kStep * kStep;
+
+  // The bytes a block of at least `bytes` is made with.
+  static std::size_t sized(std::size_t bytes) noexcept {
+    return bytes < kFrom ? bytes : (bytes + kStep - 1) / kStep * kStep;
+  }
+  void* take(std::size_t bytes) {
+    if (bytes >= kFrom) {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (auto& kept = kept_[bytes / kStep]; !kept.empty()) {
+        void* p = kept.back();
+        kept.pop_back();
+        held_ -= bytes;
+        return p;
+      }
+    }
+    return ::operator new(bytes);
+  }
+  void give(void* p, std::size_t bytes) noexcept {
+    if (bytes >= kFrom) {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (held_ + bytes <= kLimit) {
+        try {
+          kept_[bytes / kStep].push_back(p);
+          held_ += bytes;
+          return;
+        } catch (...) {  // no room to keep it: free it
+        }
+      }
+    }
+    ::operator delete(p);
+  }
+  std::size_t held() noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    return held_;
+  }
+  void clear() noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& kept : kept_) {
+      for (void* p : kept) ::operator delete(p);
+      kept.clear();
+    }
+    held_ = 0;
+  }
+
+private:
+  std::mutex lock_;
+  std::size_t held_ = 0;
+  std::vector<void*> kept_[kMaxBlock / kStep + 1];
+};
+
+// Never destroyed: blocks may be freed by other objects' destructors at exit.
+BlockCache& blockCache() {
+  static BlockCache* cache = new BlockCache;
+  return *cache;
+}
+
+void freeBlock(TreeBlock* b) noexcept { blockCache().give(b, sizeof(TreeBlock) + b->bytes); }
+
 // What the thread's outermost constructor is doing: nothing, measuring the bytes of the tree it
 // builds, or filling a block. An array about to make an element asks for a block that holds the
 // element itself too (Pending, taken by the next allocation).
@@ -99,8 +167,10 @@ struct Builder {
     return p;
   }
   void open(std::size_t bytes) {
-    bytes = std::min(bytes, kMaxBlock - sizeof(TreeBlock));
-    block = new (::operator new(sizeof(TreeBlock) + bytes)) TreeBlock{{kFilling}, static_cast<std::uint32_t>(bytes)};
+    const std::size_t whole = BlockCache::sized(std::min(sizeof(TreeBlock) + bytes, BlockCache::kLargest));
+    block = new (blockCache().take(whole))
+        TreeBlock{{kFilling}, static_cast<std::uint32_t>(whole - sizeof(TreeBlock))};
+    bytes = whole - sizeof(TreeBlock);
     next = reinterpret_cast<char*>(block + 1);
     end = next + bytes;
     placed = 0;
@@ -112,16 +182,37 @@ struct Builder {
     mode = Off;
     // The objects placed, less those already freed, keep the block.
     if (b->live.fetch_add(placed - kFilling, std::memory_order_acq_rel) + (placed - kFilling) == 0)
-      ::operator delete(b);
+      freeBlock(b);
   }
 };
 
 // Asked for at every object made: the initial-exec model saves a call per access.
 thread_local Builder tBuilder __attribute__((tls_model("initial-exec")));
 
-void releaseBlock(TreeBlock* b) noexcept {
-  if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(b);
+void releaseBlock(TreeBlock* b, std::uint32_t objects) noexcept {
+  if (b->live.fetch_sub(objects, std::memory_order_acq_rel) == objects) freeBlock(b);
 }
+
+// A tree's teardown counts its objects out of their block once, not one atomic step each: the
+// objects freed by one outermost delete are counted here until it ends or another block's come.
+struct Releases {
+  TreeBlock* block = nullptr;
+  std::uint32_t count = 0;
+  std::uint32_t depth = 0;  // deletes of schema objects under way on this thread
+
+  void add(TreeBlock* b) noexcept {
+    if (b != block) {
+      flush();
+      block = b;
+    }
+    ++count;
+  }
+  void flush() noexcept {
+    if (block) releaseBlock(std::exchange(block, nullptr), std::exchange(count, 0));
+  }
+};
+
+thread_local Releases tReleases __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
@@ -141,8 +232,11 @@ std::atomic<detail::BuildPlan*> gPlans[kRTTISlots];
 }  // namespace
 
 namespace detail {
+std::size_t KeptTreeBlockBytes() noexcept { return blockCache().held(); }
+
 void freeBuildPlans() noexcept {
   for (auto& p : gPlans) delete p.exchange(nullptr);
+  blockCache().clear();
 }
 }  // namespace detail
 
@@ -203,12 +297,16 @@ void TXWSDLClass::operator delete(void* p) noexcept {
 }
 
 void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noexcept {
+  Releases& r = tReleases;
   const std::size_t home = p->home_;
+  ++r.depth;
   p->~TXWSDLClass();
+  --r.depth;
   if (home == 0)
     ::operator delete(static_cast<void*>(p));
   else
-    releaseBlock(reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(p) - home * kWord));
+    r.add(reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(p) - home * kWord));
+  if (r.depth == 0) r.flush();
 }
 
 TXWSDLClass::TXWSDLClass(TComponent* owner, const ClassInfo& ci) : TComponent(owner) {
@@ -479,12 +577,15 @@ void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName())
 // ---- TXWSDLType --------------------------------------------------------------------------
 
 TXWSDLType::~TXWSDLType() {
-  if (w3c_) ::operator delete(w3c_);
+  if (Text* t = textBlock()) ::operator delete(t);
 }
 
 void TXWSDLType::Clear() {
   clearChildren();  // a reused value must not keep the last attribute values
-  if (w3c_) w3c_->size = 0;
+  if (Text* t = textBlock())
+    t->size = 0;  // its room is kept for the next text
+  else
+    w3c_ = 0;
   set(fNull, true);
   set(fValueIsXML, false);
 }
@@ -495,7 +596,9 @@ std::string TXWSDLType::GetW3CValue() const {
 }
 
 std::string_view TXWSDLType::storedText() const noexcept {
-  return w3c_ ? std::string_view(w3c_->chars(), w3c_->size) : std::string_view();
+  if (w3c_ & 1) return {reinterpret_cast<const char*>(&w3c_) + 1, (w3c_ >> 1) & 7};
+  const Text* t = textBlock();
+  return t ? std::string_view(const_cast<Text*>(t)->chars(), t->size) : std::string_view();
 }
 
 void TXWSDLType::SetW3CValue(std::string_view text) {
@@ -503,17 +606,26 @@ void TXWSDLType::SetW3CValue(std::string_view text) {
   while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
   const std::size_t n = e - b;
-  if (n > 0 && (!w3c_ || w3c_->room < n)) {
-    if (n > UINT32_MAX - 8) throw EConvertError("Text too long for " + std::string(ClassName()));
-    // Room rounded up to whole words: the block has them anyway.
-    const std::size_t room = ((sizeof(Text) + n + 7) & ~std::size_t{7}) - sizeof(Text);
-    auto* t = static_cast<Text*>(::operator new(sizeof(Text) + room));
-    t->room = static_cast<std::uint32_t>(room);
-    ::operator delete(std::exchange(w3c_, t));
-  }
-  if (w3c_) {  // none for an empty text set first
-    std::memmove(w3c_->chars(), text.data() + b, n);  // the text may be our own
-    w3c_->size = static_cast<std::uint32_t>(n);
+  if (n <= kInlineText) {
+    // Into the word (the text may be our own: it is read before anything is freed).
+    std::uintptr_t word = 1 | (n << 1);
+    std::memcpy(reinterpret_cast<char*>(&word) + 1, text.data() + b, n);
+    if (Text* t = textBlock()) ::operator delete(t);
+    w3c_ = word;
+  } else {
+    Text* t = textBlock();
+    if (!t || t->room < n) {
+      if (n > UINT32_MAX - 8) throw EConvertError("Text too long for " + std::string(ClassName()));
+      // Room rounded up to whole words: the block has them anyway.
+      const std::size_t room = ((sizeof(Text) + n + 7) & ~std::size_t{7}) - sizeof(Text);
+      auto* fresh = static_cast<Text*>(::operator new(sizeof(Text) + room));
+      fresh->room = static_cast<std::uint32_t>(room);
+      // A text of our own fits the block it is in: only a shorter block is replaced here.
+      if (t) ::operator delete(t);
+      w3c_ = reinterpret_cast<std::uintptr_t>(t = fresh);
+    }
+    std::memmove(t->chars(), text.data() + b, n);  // the text may be our own
+    t->size = static_cast<std::uint32_t>(n);
   }
   set(fNull, false);
 }

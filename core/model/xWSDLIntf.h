@@ -13,6 +13,7 @@
 // than the owner, an attribute-name list changed after construction, a code list bound to
 // another table) lives in a side block allocated on first use. Until changed, the attribute-name
 // list is the class's, and a code list's table is its class's.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -30,6 +31,8 @@ namespace lumo {
 
 namespace detail {
 struct BuildPlan;  // what constructing a class takes
+// Bytes of freed tree blocks kept for the next trees (for measurements of a tree's memory).
+LUMO_CORE_API std::size_t KeptTreeBlockBytes() noexcept;
 }  // namespace detail
 
 // Base classes describe themselves with this: a ClassInfo without ID or factory, and only a
@@ -199,14 +202,19 @@ protected:
   std::string_view storedText() const noexcept;
 
 private:
-  // Made when a text is first set, since most values of a tree built eagerly never are: one
-  // block holding the length, the room and the characters.
+  // Texts of up to seven characters are kept in the word itself (its lowest bit set, their
+  // length in the next three bits, the characters in the bytes above); a longer text in a block
+  // of its own holding the length, the room and the characters, made when first needed, since
+  // most values of a tree built eagerly are never set.
   struct Text {
     std::uint32_t size;
     std::uint32_t room;
     char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
   };
-  Text* w3c_ = nullptr;
+  static constexpr std::size_t kInlineText = sizeof(std::uintptr_t) - 1;
+  static_assert(std::endian::native == std::endian::little, "the characters follow the tag byte");
+  Text* textBlock() const noexcept { return w3c_ & 1 ? nullptr : reinterpret_cast<Text*>(w3c_); }
+  std::uintptr_t w3c_ = 0;
 };
 
 // Null-safe readers shared by the typed value classes.

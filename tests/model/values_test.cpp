@@ -77,8 +77,11 @@ TEST(Values, TextsSetInTurnReadBackExactly) {
   s.SetW3CValue("");  // the empty text first
   EXPECT_FALSE(s.IsNull());
   EXPECT_EQ(s.GetValue(), "");
+  // Around seven characters a text moves between the value itself and a block of its own.
   for (const std::string& t : {std::string("short"), longText, std::string("mid-sized text of 30 chars..."),
-                               std::string(), longText + longText, std::string("x")}) {
+                               std::string(), longText + longText, std::string("x"),
+                               std::string("seven77"), std::string("eight888"), std::string("seven77"),
+                               std::string("a\0b\0c", 5), std::string("nine 9999"), std::string("six666")}) {
     s.SetW3CValue(t);
     EXPECT_EQ(s.GetValue(), t);
   }
