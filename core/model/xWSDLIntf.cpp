@@ -196,23 +196,66 @@ void releaseBlock(TreeBlock* b, std::uint32_t objects) noexcept {
 // A tree's teardown counts its objects out of their block once, not one atomic step each: the
 // objects freed by one outermost delete are counted here until it ends or another block's come.
 struct Releases {
-  TreeBlock* block = nullptr;
-  std::uint32_t count = 0;
+  struct Pending {
+    TreeBlock* block = nullptr;
+    std::uint32_t count = 0;
+    void add(TreeBlock* b) noexcept {
+      if (b != block) {
+        flush();
+        block = b;
+      }
+      ++count;
+    }
+    void flush() noexcept {
+      if (block) releaseBlock(std::exchange(block, nullptr), std::exchange(count, 0));
+    }
+  };
+  Pending objects, texts;   // a tree's objects and their texts take turns
   std::uint32_t depth = 0;  // deletes of schema objects under way on this thread
 
-  void add(TreeBlock* b) noexcept {
-    if (b != block) {
-      flush();
-      block = b;
-    }
-    ++count;
-  }
   void flush() noexcept {
-    if (block) releaseBlock(std::exchange(block, nullptr), std::exchange(count, 0));
+    objects.flush();
+    texts.flush();
   }
 };
 
 thread_local Releases tReleases __attribute__((tls_model("initial-exec")));
+
+// The thread's page for texts being set; the thread holds it while it takes texts from it.
+constexpr std::size_t kTextPage = std::size_t{64} << 10;
+constexpr std::size_t kPagedText = 2048;  // longer texts get a block of their own
+
+struct TextPages {
+  TreeBlock* page = nullptr;
+  char* next = nullptr;
+  char* end = nullptr;
+  std::uint32_t placed = 0;
+
+  ~TextPages() { drop(); }
+  void drop() noexcept {
+    if (!page) return;
+    TreeBlock* p = std::exchange(page, nullptr);
+    next = end = nullptr;
+    if (p->live.fetch_add(placed - kFilling, std::memory_order_acq_rel) + (placed - kFilling) == 0)
+      freeBlock(p);
+  }
+  TreeBlock* take(std::size_t bytes, void*& at) {
+    if (static_cast<std::size_t>(end - next) < bytes) {
+      drop();
+      page = new (blockCache().take(kTextPage))
+          TreeBlock{{kFilling}, static_cast<std::uint32_t>(kTextPage - sizeof(TreeBlock))};
+      next = reinterpret_cast<char*>(page + 1);
+      end = reinterpret_cast<char*>(page) + kTextPage;
+      placed = 0;
+    }
+    at = next;
+    next += bytes;
+    ++placed;
+    return page;
+  }
+};
+
+thread_local TextPages tTextPages;
 
 }  // namespace
 
@@ -305,7 +348,7 @@ void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noex
   if (home == 0)
     ::operator delete(static_cast<void*>(p));
   else
-    r.add(reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(p) - home * kWord));
+    r.objects.add(reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(p) - home * kWord));
   if (r.depth == 0) r.flush();
 }
 
@@ -576,8 +619,36 @@ void TXWSDLClass::raiseIsNull() const { throw Exception(std::string(ClassName())
 
 // ---- TXWSDLType --------------------------------------------------------------------------
 
+TXWSDLType::Text* TXWSDLType::newText(std::size_t n) {
+  if (n > UINT32_MAX - 8) throw EConvertError("Text too long");
+  // Room rounded up to whole words: the block has them anyway.
+  const std::size_t bytes = (sizeof(Text) + n + 7) & ~std::size_t{7};
+  const std::size_t room = bytes - sizeof(Text);
+  if (n > kPagedText) {
+    auto* t = static_cast<Text*>(::operator new(bytes));
+    t->room = static_cast<std::uint32_t>(room);
+    return t;
+  }
+  void* at;
+  TreeBlock* page = tTextPages.take(bytes, at);
+  const auto words = static_cast<std::uint32_t>((static_cast<char*>(at) - reinterpret_cast<char*>(page)) / kWord);
+  auto* t = static_cast<Text*>(at);
+  t->room = 0x80000000u | words << 16 | static_cast<std::uint32_t>(room);
+  return t;
+}
+
+void TXWSDLType::freeText(Text* t) noexcept {
+  if (!(t->room >> 31)) return ::operator delete(t);
+  auto* page = reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(t) - (t->room >> 16 & 0x7FFF) * kWord);
+  Releases& r = tReleases;
+  if (r.depth)
+    r.texts.add(page);  // counted out when the tree's teardown ends
+  else
+    releaseBlock(page, 1);
+}
+
 TXWSDLType::~TXWSDLType() {
-  if (Text* t = textBlock()) ::operator delete(t);
+  if (Text* t = textBlock()) freeText(t);
 }
 
 void TXWSDLType::Clear() {
@@ -610,18 +681,19 @@ void TXWSDLType::SetW3CValue(std::string_view text) {
     // Into the word (the text may be our own: it is read before anything is freed).
     std::uintptr_t word = 1 | (n << 1);
     std::memcpy(reinterpret_cast<char*>(&word) + 1, text.data() + b, n);
-    if (Text* t = textBlock()) ::operator delete(t);
+    if (Text* t = textBlock()) freeText(t);
     w3c_ = word;
   } else {
     Text* t = textBlock();
-    if (!t || t->room < n) {
-      if (n > UINT32_MAX - 8) throw EConvertError("Text too long for " + std::string(ClassName()));
-      // Room rounded up to whole words: the block has them anyway.
-      const std::size_t room = ((sizeof(Text) + n + 7) & ~std::size_t{7}) - sizeof(Text);
-      auto* fresh = static_cast<Text*>(::operator new(sizeof(Text) + room));
-      fresh->room = static_cast<std::uint32_t>(room);
+    if (!t || t->capacity() < n) {
+      Text* fresh;
+      try {
+        fresh = newText(n);
+      } catch (const EConvertError&) {
+        throw EConvertError("Text too long for " + std::string(ClassName()));
+      }
       // A text of our own fits the block it is in: only a shorter block is replaced here.
-      if (t) ::operator delete(t);
+      if (t) freeText(t);
       w3c_ = reinterpret_cast<std::uintptr_t>(t = fresh);
     }
     std::memmove(t->chars(), text.data() + b, n);  // the text may be our own

@@ -206,11 +206,17 @@ private:
   // length in the next three bits, the characters in the bytes above); a longer text in a block
   // of its own holding the length, the room and the characters, made when first needed, since
   // most values of a tree built eagerly are never set.
+  // Texts set during a read come one after another: up to a few KiB they are placed in shared
+  // pages that count their live texts (the top bit of `room` says so, the page's distance
+  // follows it), longer ones in a block of their own.
   struct Text {
     std::uint32_t size;
     std::uint32_t room;
     char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+    std::size_t capacity() const noexcept { return room >> 31 ? room & 0xFFFF : room; }
   };
+  static Text* newText(std::size_t n);
+  static void freeText(Text* t) noexcept;
   static constexpr std::size_t kInlineText = sizeof(std::uintptr_t) - 1;
   static_assert(std::endian::native == std::endian::little, "the characters follow the tag byte");
   Text* textBlock() const noexcept { return w3c_ & 1 ? nullptr : reinterpret_cast<Text*>(w3c_); }

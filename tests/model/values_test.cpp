@@ -5,6 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "TestSchema.h"
 #include "core/model/xWSDLProps.h"
@@ -81,7 +85,8 @@ TEST(Values, TextsSetInTurnReadBackExactly) {
   for (const std::string& t : {std::string("short"), longText, std::string("mid-sized text of 30 chars..."),
                                std::string(), longText + longText, std::string("x"),
                                std::string("seven77"), std::string("eight888"), std::string("seven77"),
-                               std::string("a\0b\0c", 5), std::string("nine 9999"), std::string("six666")}) {
+                               std::string("a\0b\0c", 5), std::string("nine 9999"), std::string("six666"),
+                               std::string(5000, 'H'), std::string("after the huge one")}) {
     s.SetW3CValue(t);
     EXPECT_EQ(s.GetValue(), t);
   }
@@ -93,6 +98,29 @@ TEST(Values, TextsSetInTurnReadBackExactly) {
   const std::string own = s.GetValue();
   s.SetW3CValue(std::string_view(own).substr(100));  // a copy: the value's text is not shared
   EXPECT_EQ(s.GetValue(), longText.substr(100));
+}
+
+// Texts set one after another share pages; each text still lives exactly as long as its value,
+// whichever thread frees it and whatever its neighbours do (the sanitizers check every access).
+TEST(Values, TextsLiveAsLongAsTheirValues) {
+  std::vector<std::unique_ptr<TTst_string>> values;
+  auto textOf = [](std::size_t i, std::size_t len) {
+    std::string t = std::to_string(i) + ':';
+    t.resize(len, static_cast<char>('a' + i % 26));
+    return t;
+  };
+  for (std::size_t i = 0; i < 3000; ++i) {
+    values.push_back(std::make_unique<TTst_string>(nullptr));
+    values.back()->SetValue(textOf(i, 100));
+  }
+  for (std::size_t i = 0; i < values.size(); i += 2) values[i].reset();
+  for (std::size_t i = 1; i < values.size(); i += 4) values[i]->SetValue(textOf(i, 900));
+  std::vector<std::unique_ptr<TTst_string>> elsewhere;
+  for (std::size_t i = 3; i < values.size(); i += 4) elsewhere.push_back(std::move(values[i]));
+  std::thread other([&elsewhere] { elsewhere.clear(); });
+  for (std::size_t i = 1; i < values.size(); i += 4) EXPECT_EQ(values[i]->GetValue(), textOf(i, 900));
+  other.join();
+  values.clear();
 }
 
 TEST(Values, BooleanTexts) {
