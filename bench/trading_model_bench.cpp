@@ -140,11 +140,13 @@ void BM_TradingConstruct(benchmark::State& state) {
   std::int64_t heap = 0;
   double destroy = 0;
   for (auto _ : state) {
+    // Blocks freed by the last tree and taken up again count as this one's.
+    const auto kept = static_cast<std::int64_t>(detail::KeptTreeBlockBytes());
     const std::int64_t before = bench::HeapInUse();
     const auto t0 = Clock::now();
     auto* o = new T(nullptr);
     state.SetIterationTime(Seconds(t0));
-    heap = bench::HeapInUse() - before;
+    heap = bench::HeapInUse() - before + kept - static_cast<std::int64_t>(detail::KeptTreeBlockBytes());
     benchmark::DoNotOptimize(o);
     objects = CountObjects(*o);
     const auto t1 = Clock::now();

@@ -255,7 +255,7 @@ struct TextPages {
   }
 };
 
-thread_local TextPages tTextPages;
+thread_local TextPages tTextPages __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
@@ -317,7 +317,7 @@ void* TXWSDLClass::operator new(std::size_t bytes) {
 }
 
 // Allocations while a tree is measured or just before an element's tree is placed.
-void* TXWSDLClass::allocate(std::size_t bytes) {
+__attribute__((noinline)) void* TXWSDLClass::allocate(std::size_t bytes) {
   Builder& b = tBuilder;
   if (b.mode == Builder::Pending) {
     b.open(rounded(bytes) + b.pending);
