@@ -292,26 +292,49 @@ struct TLUMOXml::TEntered {
 
 // ---- writing -------------------------------------------------------------------------------
 
+template <class Visit>
+void TLUMOXml::forEachChild(const TXWSDLClass& Obj, PLUMORTTIInfo R, std::string_view NameSpace,
+                            Visit visit) {
+  for (int i = 0; i < R->PropCnt; ++i) {
+    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
+    if (!child) continue;
+    const std::string_view name = TLUMORTTICache::Name(R, i);
+    const std::string_view ns = child->Xmlns().empty() ? NameSpace : std::string_view(child->Xmlns());
+    visit(TChild{child, name, propNameToNodeName(name), ns, entry(*child).kind});
+  }
+}
+
+// A failed read before must not silence a write, and each write starts its attachment anew.
+void TLUMOXml::startWrite(TStream* MIMEStream) {
+  FHasError = false;
+  FMIMEWritten = false;
+  if (MIMEStream) {
+    MIMEStream->SetSize(0);
+    MIMEStream->SetPosition(0);
+  }
+}
+
+void TLUMOXml::saveAttachment(const TXWSDLStream& Bytes, TStream& MIMEStream) {
+  // The body carries one attachment part: a second one would overwrite the first.
+  if (Bytes.IsNull()) return;
+  if (FMIMEWritten) throw Exception("More than one attachment in one request");
+  FMIMEWritten = true;
+  MIMEStream.SetPosition(0);
+  Bytes.SaveBinaryToStream(MIMEStream, 0);
+  MIMEStream.SetSize(MIMEStream.Position());
+}
+
 void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIMEStream,
                                            xml::Document& XMLDoc, xml::Node& Node,
                                            std::string_view NameSpace) {
   if (FHasError || aborted()) return;
   const TClassEntry& ce = entry(Obj);
-  PLUMORTTIInfo R = ce.info;
 
   if (ce.kind == TKind::Value || ce.kind == TKind::Bytes) {
     const auto* value = static_cast<const TXWSDLType*>(&Obj);
     if (MIMEStream && ce.kind == TKind::Bytes) {
-      const auto* bytes = static_cast<const TXWSDLStream*>(&Obj);
       Node.SetText({});
-      // The body carries one attachment part: a second one would overwrite the first.
-      if (!bytes->IsNull()) {
-        if (FMIMEWritten) throw Exception("More than one attachment in one request");
-        FMIMEWritten = true;
-        MIMEStream->SetPosition(0);
-        bytes->SaveBinaryToStream(*MIMEStream, 0);
-        MIMEStream->SetSize(MIMEStream->Position());
-      }
+      saveAttachment(static_cast<const TXWSDLStream&>(Obj), *MIMEStream);
     } else if (value->ValueIsXML()) {
       Node.AppendChild(XMLDoc.ParseFragment(value->GetW3CValue()));
     } else {
@@ -319,41 +342,30 @@ void TLUMOXml::ObjectToXMLDocumentInternal(const TXWSDLClass& Obj, TStream* MIME
     }
   }
 
-  for (int i = 0; i < R->PropCnt; ++i) {
-    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
-    if (!child) continue;
-    std::string_view name = TLUMORTTICache::Name(R, i);
-    std::string_view xmlName = propNameToNodeName(name);
-    std::string_view ns = NameSpace;
-    if (!child->Xmlns().empty()) ns = child->Xmlns();
-    TKind kind = entry(*child).kind;
-    if (kind == TKind::Value || kind == TKind::Bytes) {
-      auto* value = static_cast<TXWSDLType*>(child);
-      if (value->IsNull()) continue;
-      if (Obj.PropertyIsAttribute(name)) {
-        Node.SetAttribute(xmlName, value->GetW3CValue());
-      } else {
-        xml::Node* e = XMLDoc.CreateElement(xmlName, ns);
-        Node.AppendChild(e);
-        ObjectToXMLDocumentInternal(*value, MIMEStream, XMLDoc, *e, ns);
-      }
-    } else if (kind == TKind::Array) {
-      auto* array = static_cast<TXWSDLArray*>(child);
+  auto element = [&](const TXWSDLClass& o, const TChild& c) {
+    xml::Node* e = XMLDoc.CreateElement(c.xmlName, c.ns);
+    Node.AppendChild(e);
+    ObjectToXMLDocumentInternal(o, MIMEStream, XMLDoc, *e, c.ns);
+  };
+  forEachChild(Obj, ce.info, NameSpace, [&](const TChild& c) {
+    if (c.kind == TKind::Value || c.kind == TKind::Bytes) {
+      auto* value = static_cast<TXWSDLType*>(c.obj);
+      if (value->IsNull()) return;
+      if (Obj.PropertyIsAttribute(c.name))
+        Node.SetAttribute(c.xmlName, value->GetW3CValue());
+      else
+        element(*value, c);
+    } else if (c.kind == TKind::Array) {
+      auto* array = static_cast<TXWSDLArray*>(c.obj);
       if (array->IsEmpty()) {
-        Node.AppendChild(XMLDoc.CreateElement(xmlName, ns));
+        Node.AppendChild(XMLDoc.CreateElement(c.xmlName, c.ns));
       } else {
-        for (int k = 0; k < array->Count(); ++k) {
-          xml::Node* e = XMLDoc.CreateElement(xmlName, ns);
-          Node.AppendChild(e);
-          ObjectToXMLDocumentInternal(*array->Get(k), MIMEStream, XMLDoc, *e, ns);
-        }
+        for (int k = 0; k < array->Count(); ++k) element(*array->Get(k), c);
       }
-    } else if (!child->IsNull()) {
-      xml::Node* e = XMLDoc.CreateElement(xmlName, ns);
-      Node.AppendChild(e);
-      ObjectToXMLDocumentInternal(*child, MIMEStream, XMLDoc, *e, ns);
+    } else if (!c.obj->IsNull()) {
+      element(*c.obj, c);
     }
-  }
+  });
 }
 
 void TLUMOXml::XWSDLObjectToXMLDocument(const TXWSDLClass& Obj, TStream* MIMEStream,
@@ -361,15 +373,9 @@ void TLUMOXml::XWSDLObjectToXMLDocument(const TXWSDLClass& Obj, TStream* MIMEStr
                                         std::string_view NameSpace,
                                         const std::atomic<bool>* PAbort) {
   FPAbort = PAbort;
-  // A failed read before must not silence this write.
-  FHasError = false;
-  FMIMEWritten = false;
   TEntered entered{*this};
   try {
-    if (MIMEStream) {
-      MIMEStream->SetSize(0);
-      MIMEStream->SetPosition(0);
-    }
+    startWrite(MIMEStream);
     ObjectToXMLDocumentInternal(Obj, MIMEStream, XMLDoc, Node, NameSpace);
   } catch (...) {
     if (aborted()) return;
@@ -511,44 +517,27 @@ void TLUMOXml::writeElement(const TXWSDLClass& Obj, std::string_view QName,
 // A name met twice keeps its first place and takes the last value, as a document's attribute.
 void TLUMOXml::writeAttributes(const TXWSDLClass& Obj, PLUMORTTIInfo R, xml::XmlWriter& W) {
   FAttrs.clear();
-  for (int i = 0; i < R->PropCnt; ++i) {
-    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
-    if (!child) continue;
-    const TKind kind = entry(*child).kind;
-    if (kind != TKind::Value && kind != TKind::Bytes) continue;
-    if (static_cast<const TXWSDLType*>(child)->IsNull()) continue;
-    std::string_view name = TLUMORTTICache::Name(R, i);
-    if (!Obj.PropertyIsAttribute(name)) continue;
-    std::string_view xmlName = propNameToNodeName(name);
-    bool seen = false;
+  forEachChild(Obj, R, {}, [&](const TChild& c) {
+    if (c.kind != TKind::Value && c.kind != TKind::Bytes) return;
+    const auto* value = static_cast<const TXWSDLType*>(c.obj);
+    if (value->IsNull() || !Obj.PropertyIsAttribute(c.name)) return;
     for (TAttrRef& a : FAttrs)
-      if (a.name == xmlName) {
-        a.prop = i;
-        seen = true;
-        break;
+      if (a.name == c.xmlName) {
+        a.value = value;
+        return;
       }
-    if (!seen) FAttrs.push_back({xmlName, i});
-  }
-  for (const TAttrRef& a : FAttrs)
-    W.Attribute(a.name, static_cast<const TXWSDLType*>(TLUMORTTICache::AsObject(R, a.prop, &Obj))
-                            ->GetW3CValue());
+    FAttrs.push_back({c.xmlName, value});
+  });
+  for (const TAttrRef& a : FAttrs) W.Attribute(a.name, a.value->GetW3CValue());
 }
 
 void TLUMOXml::writeContent(const TXWSDLClass& Obj, const TClassEntry& CE, TStream* MIMEStream,
                             xml::XmlWriter& W, std::string_view NameSpace,
                             std::string_view DefaultNs) {
-  PLUMORTTIInfo R = CE.info;
   if (CE.kind == TKind::Value || CE.kind == TKind::Bytes) {
     const auto* value = static_cast<const TXWSDLType*>(&Obj);
     if (MIMEStream && CE.kind == TKind::Bytes) {
-      const auto* bytes = static_cast<const TXWSDLStream*>(&Obj);
-      if (!bytes->IsNull()) {
-        if (FMIMEWritten) throw Exception("More than one attachment in one request");
-        FMIMEWritten = true;
-        MIMEStream->SetPosition(0);
-        bytes->SaveBinaryToStream(*MIMEStream, 0);
-        MIMEStream->SetSize(MIMEStream->Position());
-      }
+      saveAttachment(static_cast<const TXWSDLStream&>(Obj), *MIMEStream);
     } else if (value->ValueIsXML()) {
       xml::Document fragment;
       const xml::Node* root = fragment.ParseFragment(value->GetW3CValue());
@@ -558,46 +547,34 @@ void TLUMOXml::writeContent(const TXWSDLClass& Obj, const TClassEntry& CE, TStre
     }
   }
 
-  for (int i = 0; i < R->PropCnt; ++i) {
-    TXWSDLClass* child = TLUMORTTICache::AsObject(R, i, &Obj);
-    if (!child) continue;
-    std::string_view name = TLUMORTTICache::Name(R, i);
-    std::string_view xmlName = propNameToNodeName(name);
-    std::string_view ns = NameSpace;
-    if (!child->Xmlns().empty()) ns = child->Xmlns();
-    TKind kind = entry(*child).kind;
-    if (kind == TKind::Value || kind == TKind::Bytes) {
-      auto* value = static_cast<TXWSDLType*>(child);
-      if (value->IsNull() || Obj.PropertyIsAttribute(name)) continue;
-      writeElement(*value, xmlName, ns, MIMEStream, W, DefaultNs);
-    } else if (kind == TKind::Array) {
-      auto* array = static_cast<TXWSDLArray*>(child);
+  forEachChild(Obj, CE.info, NameSpace, [&](const TChild& c) {
+    if (c.kind == TKind::Value || c.kind == TKind::Bytes) {
+      auto* value = static_cast<TXWSDLType*>(c.obj);
+      if (value->IsNull() || Obj.PropertyIsAttribute(c.name)) return;
+      writeElement(*value, c.xmlName, c.ns, MIMEStream, W, DefaultNs);
+    } else if (c.kind == TKind::Array) {
+      auto* array = static_cast<TXWSDLArray*>(c.obj);
       if (array->IsEmpty()) {
-        W.StartElement(xmlName);
-        declareNamespace(W, xmlName, ns, DefaultNs);
+        W.StartElement(c.xmlName);
+        declareNamespace(W, c.xmlName, c.ns, DefaultNs);
         W.EndElement();
       } else {
         for (int k = 0; k < array->Count(); ++k)
-          writeElement(*array->Get(k), xmlName, ns, MIMEStream, W, DefaultNs);
+          writeElement(*array->Get(k), c.xmlName, c.ns, MIMEStream, W, DefaultNs);
       }
-    } else if (!child->IsNull()) {
-      writeElement(*child, xmlName, ns, MIMEStream, W, DefaultNs);
+    } else if (!c.obj->IsNull()) {
+      writeElement(*c.obj, c.xmlName, c.ns, MIMEStream, W, DefaultNs);
     }
-  }
+  });
 }
 
 bool TLUMOXml::writeRequestDirect(std::string_view NameSpace,
                                   const TLUMORequestCredentials& eBaySession,
                                   const TXWSDLClass& Obj, std::string_view Root, std::string& Out,
                                   TStream* MIMEStream) {
-  FHasError = false;
-  FMIMEWritten = false;
   TEntered entered{*this};
   try {
-    if (MIMEStream) {
-      MIMEStream->SetSize(0);
-      MIMEStream->SetPosition(0);
-    }
+    startWrite(MIMEStream);
     xml::XmlWriter w(Out, writerOptions("UTF-8", true, false));
     w.StartElement(Root);
     const std::string_view inside = declareNamespace(w, Root, NameSpace, {});

@@ -219,6 +219,18 @@ private:
   bool writeRequestDirect(std::string_view NameSpace, const TLUMORequestCredentials& eBaySession,
                           const TXWSDLClass& Obj, std::string_view Root, std::string& Out,
                           TStream* MIMEStream);
+  // Both routes walk an object alike: the children in slot order, each under its XML name, in
+  // its own namespace or the one it is met in, with its kind.
+  struct TChild {
+    TXWSDLClass* obj;
+    std::string_view name, xmlName, ns;
+    TKind kind;
+  };
+  template <class Visit>
+  void forEachChild(const TXWSDLClass& Obj, PLUMORTTIInfo R, std::string_view NameSpace, Visit visit);
+  void startWrite(TStream* MIMEStream);
+  // A value's bytes as the request's one attachment.
+  void saveAttachment(const TXWSDLStream& Bytes, TStream& MIMEStream);
   void writeElement(const TXWSDLClass& Obj, std::string_view QName, std::string_view NameSpace,
                     TStream* MIMEStream, xml::XmlWriter& W, std::string_view DefaultNs);
   void writeAttributes(const TXWSDLClass& Obj, PLUMORTTIInfo R, xml::XmlWriter& W);
@@ -265,7 +277,7 @@ private:
   std::string FPropName;      // scratch for nodeNametopropName
   struct TAttrRef {
     std::string_view name;
-    int prop;
+    const TXWSDLType* value;
   };
   std::vector<TAttrRef> FAttrs;  // scratch for writeAttributes
   // Open addressing over classes: a look-up per element must cost next to nothing.

@@ -189,6 +189,15 @@ struct Builder {
 // Asked for at every object made: the initial-exec model saves a call per access.
 thread_local Builder tBuilder __attribute__((tls_model("initial-exec")));
 
+// Ends whatever the outermost constructor or an array's element started, however it ends.
+struct BuildScope {
+  Builder& b;
+  ~BuildScope() {
+    if (b.mode == Builder::Fill) b.close();
+    b.mode = Builder::Off;
+  }
+};
+
 void releaseBlock(TreeBlock* b, std::uint32_t objects) noexcept {
   if (b->live.fetch_sub(objects, std::memory_order_acq_rel) == objects) freeBlock(b);
 }
@@ -370,13 +379,7 @@ void TXWSDLClass::build(const ClassInfo& ci, std::size_t n) {
   const Plan* plan = planFor(ci);
   const std::size_t bytes = plan ? plan->treeBytes.load(std::memory_order_relaxed) : 0;
   const std::size_t ownList = listBytes(n, static_cast<std::uint16_t>(n));
-  struct Scope {
-    Builder& b;
-    ~Scope() {
-      if (b.mode == Builder::Fill) b.close();
-      b.mode = Builder::Off;
-    }
-  } scope{b};
+  const BuildScope scope{b};
   if (bytes > ownList) {
     b.open(bytes - ownList);
   } else if (!bytes) {
@@ -428,13 +431,7 @@ TXWSDLClass* TXWSDLClass::makeTree(const TMetaClass& c) {
                          : nullptr;
   const std::uint32_t bytes = plan ? plan->treeBytes.load(std::memory_order_relaxed) : 0;
   if (!bytes) return static_cast<TXWSDLClass*>(c.Create(nullptr));
-  struct Scope {
-    Builder& b;
-    ~Scope() {
-      if (b.mode == Builder::Fill) b.close();
-      b.mode = Builder::Off;
-    }
-  } scope{b};
+  const BuildScope scope{b};
   b.mode = Builder::Pending;
   b.pending = bytes;
   return static_cast<TXWSDLClass*>(c.Create(nullptr));

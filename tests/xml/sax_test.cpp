@@ -200,14 +200,21 @@ TEST(SaxReader, AbortBeforeAndDuringTheRead) {
   EXPECT_EQ(r.events.size(), 3u);
 }
 
+namespace {
+// Records the events and throws at the start of the element named `at`.
+struct Thrower : Recorder {
+  std::string_view at, message;
+  Thrower(std::string_view at, std::string_view message) : at(at), message(message) {}
+  void StartElement(std::string_view l, std::string_view p, std::string_view u,
+                    std::span<const SaxNamespace> n, std::span<const SaxAttribute> a) override {
+    Recorder::StartElement(l, p, u, n, a);
+    if (l == at) throw std::runtime_error(std::string(message));
+  }
+};
+}  // namespace
+
 TEST(SaxReader, AHandlerExceptionEndsTheReadAndComesBack) {
-  struct Thrower : Recorder {
-    void StartElement(std::string_view l, std::string_view p, std::string_view u,
-                      std::span<const SaxNamespace> n, std::span<const SaxAttribute> a) override {
-      Recorder::StartElement(l, p, u, n, a);
-      if (l == "b") throw std::runtime_error("handler failed");
-    }
-  } t;
+  Thrower t("b", "handler failed");
   SaxReader reader(t);
   try {
     reader.Parse(std::string_view("<a><b/><c/></a>"));
@@ -222,13 +229,6 @@ TEST(SaxReader, AHandlerExceptionEndsTheReadAndComesBack) {
 // (a namespace in scope, an encoding, a stop half-way) may change what a later one reports, and
 // a read started from a handler's callback is a read of its own.
 TEST(SaxReader, AReadReportsTheSameWhateverWasReadBefore) {
-  struct Thrower : Recorder {
-    void StartElement(std::string_view l, std::string_view p, std::string_view u,
-                      std::span<const SaxNamespace> n, std::span<const SaxAttribute> a) override {
-      Recorder::StartElement(l, p, u, n, a);
-      if (l == "stop") throw std::runtime_error("stop");
-    }
-  };
   const std::string next = "<p:a xmlns:p=\"urn:next\" k=\"v\"><b>\xC3\xA9</b><p:c/></p:a>";
   const std::string unbound = "<p:a><b/></p:a>";
   auto eventsOf = [](const std::string& doc, bool ignoreEncoding) {
@@ -249,7 +249,7 @@ TEST(SaxReader, AReadReportsTheSameWhateverWasReadBefore) {
   };
   for (bool ignoreEncoding : {false, true}) {
     for (const std::string& doc : before) {
-      Thrower t;
+      Thrower t("stop", "stop");
       SaxReader first(t);
       first.SetIgnoreDeclaredEncoding(ignoreEncoding);
       try {
