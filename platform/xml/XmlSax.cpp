@@ -365,9 +365,9 @@ SaxResult SaxReader::Parse(std::string_view bytes) {
   // characters near the end, which for a small reply is all of it.
   const int size = static_cast<int>(bytes.size());
   const int head = size < 4 ? size : 4;
+  impl.ctxt->userData = &impl;  // the reset may already report an encoding it cannot read
   if (xmlCtxtResetPush(impl.ctxt, bytes.data(), head, nullptr, nullptr) != 0)
     throw EXmlError("Out of memory", 0);
-  impl.ctxt->userData = &impl;
   xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding_));
   xmlParseChunk(impl.ctxt, bytes.data() + head, size - head, 1);
   return impl.finish();

@@ -280,6 +280,18 @@ TEST(SaxReader, AReadReportsTheSameWhateverWasReadBefore) {
                                                "</y", "</x"}));
 }
 
+// First bytes that name an encoding the parser cannot read are refused, on a fresh parser and on
+// one kept from an earlier read alike.
+TEST(SaxReader, AnUnreadableEncodingIsRefused) {
+  const std::string_view doc("\0\0<\0\0@", 6);
+  for (int round = 0; round < 2; ++round) {
+    Recorder r;
+    SaxReader reader(r);
+    EXPECT_THROW(reader.Parse(doc), EXmlError) << round;
+    EXPECT_EQ(reader.Parse(std::string_view("<a/>")), SaxResult::Completed);
+  }
+}
+
 TEST(SaxReader, DepthIsCappedAt1024) {
   auto nested = [](int n) {
     std::string s;
