@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -400,10 +401,26 @@ SaxResult pushParse(SaxReader::Impl& impl, bool ignoreEncoding, std::string_view
   return impl.finish();
 }
 
-// Up to this size an in-memory document is parsed in one piece (the parser takes a copy);
-// a larger one is pushed in pieces of this size from where it lies, so that no copy of all of
-// it is made.
+// Up to this size an in-memory document is parsed in one piece (the parser takes a copy); the
+// parser reads a larger one from where it lies as it goes, keeping only what it has not used
+// yet, so that no copy of all of it is made.
 constexpr std::size_t kWhole = std::size_t{1} << 20;
+
+SaxResult pullParse(SaxReader::Impl& impl, bool ignoreEncoding, std::string_view doc) {
+  auto read = [](void* ctx, char* buf, int len) -> int {
+    auto& rest = *static_cast<std::string_view*>(ctx);
+    const std::size_t n = std::min(static_cast<std::size_t>(len), rest.size());
+    std::memcpy(buf, rest.data(), n);
+    rest.remove_prefix(n);
+    return static_cast<int>(n);
+  };
+  xmlSAXHandler h = SaxReader::Impl::handlers();
+  impl.ctxt = xmlCreateIOParserCtxt(&h, &impl, read, nullptr, &doc, XML_CHAR_ENCODING_NONE);
+  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
+  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding));
+  xmlParseDocument(impl.ctxt);
+  return impl.finish();
+}
 
 }  // namespace
 
@@ -416,13 +433,7 @@ SaxResult SaxReader::Parse(TStream& stream) {
     mem->Seek(0, TSeekOrigin::soEnd);
     if (rest.size() <= kWhole) return Parse(rest);
     Impl impl(handler_, limits_, abort_);
-    auto take = [&rest] {
-      const std::string_view chunk = rest.substr(0, kWhole);
-      rest.remove_prefix(chunk.size());
-      return chunk;
-    };
-    const std::string_view first = take();
-    return pushParse(impl, ignoreEncoding_, first, take);
+    return pullParse(impl, ignoreEncoding_, rest);
   }
   std::vector<char> buf(kChunk);
   std::size_t n = stream.Read(buf.data(), buf.size());
