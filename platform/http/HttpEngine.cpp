@@ -33,6 +33,65 @@ constinit thread_local std::uint32_t t_lastError = 0;
 // Bodies below libcurl's limit for sending a body in the same write as the request head.
 constexpr std::size_t kInlineBody = 64 * 1024;
 
+// libcurl handles kept between transfers: making one and freeing it cost more than the rest of
+// a small request's set-up (a multi handle opens and closes a socket pair too).
+template <class T, T* (*Make)(), auto Free>
+class HandlePool {
+public:
+  T* take() noexcept {
+    {
+      std::lock_guard g(m_);
+      if (n_ > 0) return idle_[--n_];
+    }
+    return Make();
+  }
+  void give(T* h) noexcept {
+    {
+      std::lock_guard g(m_);
+      if (n_ < kKeep && g_started.load() > 0) {
+        idle_[n_++] = h;
+        return;
+      }
+    }
+    Free(h);
+  }
+  void drain() noexcept {
+    for (;;) {
+      T* h;
+      {
+        std::lock_guard g(m_);
+        if (n_ == 0) return;
+        h = idle_[--n_];
+      }
+      Free(h);
+    }
+  }
+
+private:
+  static constexpr int kKeep = 16;
+  std::mutex m_;
+  int n_ = 0;
+  T* idle_[kKeep] = {};
+};
+
+// An easy handle comes back only from a transfer that ended cleanly, cut off from the cookie
+// store and reset to its defaults, so that no option, header list, credential, method or
+// cookie of one request reaches the next; a failed or aborted one is freed.
+constinit HandlePool<CURL, &curl_easy_init, &curl_easy_cleanup> g_easyPool;
+
+void keepEasy(CURL* easy, bool cookies) noexcept {
+  if (cookies) {
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
+  }
+  curl_easy_reset(easy);
+  g_easyPool.give(easy);
+}
+
+// The multi handle of a request without a connection cache, kept once its transfer has ended
+// cleanly: its connection was closed with it, so it holds none for the next request.
+constinit HandlePool<CURLM, &curl_multi_init, &curl_multi_cleanup> g_multiPool;
+
 struct CAFileSetting {
   std::mutex m;
   std::string path;
@@ -236,6 +295,10 @@ bool GlobalInit() noexcept {
 void GlobalCleanup() noexcept {
   int n = g_started.load();
   while (n > 0 && !g_started.compare_exchange_weak(n, n - 1)) {
+  }
+  if (n == 1) {
+    g_easyPool.drain();
+    g_multiPool.drain();
   }
   if (n > 0) curl_global_cleanup();
 }
@@ -501,7 +564,10 @@ struct Request::Impl {
         m = multi;
         multi = nullptr;
       }
-      curl_multi_cleanup(m);
+      if (state == State::Done)
+        g_multiPool.give(m);
+      else
+        curl_multi_cleanup(m);
     }
   }
 
@@ -634,7 +700,7 @@ struct Request::Impl {
   }
 
   bool startTransfer() {
-    easy = curl_easy_init();
+    easy = g_easyPool.take();
     if (!easy) return fail(kErrNotEnoughMemory);
     const auto& t = conn->target();
     auto set = [this](CURLoption o, auto v) { return curl_easy_setopt(easy, o, v) == CURLE_OK; };
@@ -644,6 +710,8 @@ struct Request::Impl {
               set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
               set(CURLOPT_HTTP_CONTENT_DECODING, 0L) && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
               set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_BUFFERSIZE, 65536L) &&
+              // Each handshake in full, as on a handle of its own: a kept handle resumes nothing.
+              set(CURLOPT_SSL_SESSIONID_CACHE, 0L) &&
               set(CURLOPT_HEADERFUNCTION, &Impl::onHeader) && set(CURLOPT_HEADERDATA, this) &&
               set(CURLOPT_WRITEFUNCTION, &Impl::onWrite) && set(CURLOPT_WRITEDATA, this) &&
               set(CURLOPT_HTTPHEADER, headerList);
@@ -674,7 +742,10 @@ struct Request::Impl {
            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
       if (verb != "POST") ok = ok && set(CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
-    if (!cache) ok = ok && set(CURLOPT_FRESH_CONNECT, 1L) && set(CURLOPT_FORBID_REUSE, 1L);
+    // Without a cache nothing is kept: no connection, and, on a kept multi handle, no name.
+    if (!cache)
+      ok = ok && set(CURLOPT_FRESH_CONNECT, 1L) && set(CURLOPT_FORBID_REUSE, 1L) &&
+           set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
     if (options.cookies) {
       // The store in memory; no cookie file is read or written.
       void* share = detail::CookieShare();
@@ -699,7 +770,10 @@ struct Request::Impl {
     std::string next = std::move(followUrl);
     followUrl.clear();
     curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    if (result == CURLE_OK)
+      keepEasy(easy, options.cookies);
+    else
+      curl_easy_cleanup(easy);
     easy = nullptr;
     // As browsers and the Windows stacks do: 303 always, 301/302 for a POST, turn into GET.
     if ((blockStatus == 303 && verb != "HEAD") || ((blockStatus == 301 || blockStatus == 302) && verb == "POST")) {
@@ -848,9 +922,9 @@ bool Request::Impl::drive(Until until) {
       }
       if (state != State::Done) {
         state = State::Done;
-        if (easy) {  // the connection is back in the cache; the handle is no longer needed
+        if (easy) {  // the connection is back in the cache; the handle serves another request
           curl_multi_remove_handle(multi, easy);
-          curl_easy_cleanup(easy);
+          keepEasy(easy, options.cookies);
           easy = nullptr;
         }
         notify(Progress::Done, bodyBytes, contentLength);
@@ -963,7 +1037,7 @@ bool Request::Start(const std::vector<std::string>& headerLines, std::span<const
   const auto& t = d.conn->target();
   d.url = std::string(schemeText(t.scheme)) + "://" + t.host + ":" + std::to_string(t.port) + d.object;
   {
-    CURLM* m = d.cache ? d.cache->impl().multi : curl_multi_init();
+    CURLM* m = d.cache ? d.cache->impl().multi : g_multiPool.take();
     std::lock_guard g(d.wakeM);
     d.multi = m;
     d.ownMulti = !d.cache;

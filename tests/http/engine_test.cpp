@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "platform/http/Cookies.h"
+
 #include "platform/http/HttpEngine.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -29,6 +31,7 @@ struct Exchange {
   Timeouts timeouts{};
   const std::atomic<bool>* abort = nullptr;
   ProgressHandler progress{};
+  RequestOptions options{};
 };
 
 std::shared_ptr<Session> session() {
@@ -42,7 +45,7 @@ Outcome run(const Exchange& x, const std::shared_ptr<ConnectionCache>& cache = n
   if (!CrackUrl(x.url, p)) return {false, LastError()};
   auto c = Connection::Open(session(), p.scheme, p.host, p.port, p.user, p.password, cache);
   if (!c) return {false, LastError()};
-  o.request = Request::Open(c, x.method, p.path + p.extra);
+  o.request = Request::Open(c, x.method, p.path + p.extra, x.options);
   o.request->SetTimeouts(x.timeouts);
   if (x.abort) o.request->SetAbortFlag(x.abort, 50);
   if (x.progress) o.request->SetProgressHandler(x.progress);
@@ -534,6 +537,109 @@ TEST_F(EngineTest, ARequestLetGoOnAnotherThreadIsDetachedByTheThreadThatDrives) 
   EXPECT_TRUE(second->ReceiveResponse());
   other.join();
   EXPECT_EQ(second->Status(), 200);
+}
+
+// The engine keeps its libcurl handles from transfer to transfer: each request below, run on one
+// thread after the other, must go out as if it were the first.
+TEST_F(EngineTest, ARequestTakesNothingFromTheOneBeforeIt) {
+  Reply setsCookie;
+  setsCookie.headers = {"Set-Cookie: kept=1; Path=/reuse"};
+  server.Queue(setsCookie);
+  RequestOptions withCookies;
+  withCookies.cookies = true;
+  RequestOptions noAccept;
+  noAccept.acceptAny = false;
+  struct Row {
+    const char* what;
+    Exchange x;
+    std::string line, body, cookie, accept;
+  } rows[] = {
+      {"a POST with its own header, type and cookie store",
+       {server.Url("/reuse/a"), "POST", {"X-Secret: s3", "Content-Type: text/xml"}, "<a/>", {}, nullptr, {}, withCookies},
+       "POST /reuse/a HTTP/1.1", "<a/>", "", "*/*"},
+      {"a GET: none of it", {server.Url("/reuse/b"), "GET", {}, {}, {}, nullptr, {}, noAccept},
+       "GET /reuse/b HTTP/1.1", "", "", ""},
+      {"the store still answers when asked", {server.Url("/reuse/c"), "GET", {}, {}, {}, nullptr, {}, withCookies},
+       "GET /reuse/c HTTP/1.1", "", "kept=1", "*/*"},
+      {"a HEAD", {server.Url("/reuse/d"), "HEAD"}, "HEAD /reuse/d HTTP/1.1", "", "", "*/*"},
+      {"a custom verb", {server.Url("/reuse/e"), "PATCH", {}, "p"}, "PATCH /reuse/e HTTP/1.1", "p", "", "*/*"},
+      {"then an empty POST", {server.Url("/reuse/f"), "POST"}, "POST /reuse/f HTTP/1.1", "", "", "*/*"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(run(r.x).ok);
+    const RecordedRequest got = server.Requests().back();
+    EXPECT_EQ(got.requestLine, r.line);
+    EXPECT_EQ(got.body, r.body);
+    EXPECT_EQ(got.Header("Cookie"), r.cookie);
+    EXPECT_EQ(got.Header("Accept"), r.accept);
+    EXPECT_EQ(got.HeaderCount("X-Secret"), r.x.headers.empty() ? 0 : 1);
+    EXPECT_EQ(got.HeaderCount("Content-Type"), r.x.headers.empty() ? 0 : 1);
+    EXPECT_EQ(got.HeaderCount("Content-Length"), r.line.starts_with("POST") || r.line.starts_with("PATCH") ? 1 : 0);
+  }
+  EXPECT_TRUE(inet::InternetSetCookie(server.Url("/reuse/"), {}, "kept=; Max-Age=0; Path=/reuse"));
+}
+
+TEST_F(EngineTest, CredentialsOfOneRequestDoNotAnswerTheNextOnesChallenge) {
+  LoopbackServer tls({Cert::Trusted});
+  Reply challenge;
+  challenge.status = 401;
+  challenge.headers = {"WWW-Authenticate: Basic realm=\"lumo\""};
+  tls.SetResponder([&](const RecordedRequest& r) { return r.Header("Authorization").empty() ? challenge : Reply{}; });
+  const std::string withUser = "https://user:pw@127.0.0.1:" + std::to_string(tls.Port()) + "/";
+  ASSERT_EQ(run({withUser}).status, 200);
+  ASSERT_EQ(tls.RequestCount(), 2);
+  Outcome o = run({tls.Url()});
+  EXPECT_EQ(o.status, 401);
+  ASSERT_EQ(tls.RequestCount(), 3);
+  EXPECT_EQ(tls.Requests().back().HeaderCount("Authorization"), 0);
+}
+
+TEST_F(EngineTest, AFailedOrAbortedRequestDoesNotSpoilTheNext) {
+  Reply reset;
+  reset.reset = true;
+  Reply cut;
+  cut.body = Pattern(5000);
+  cut.cutAfter = 100;
+  Reply held;
+  held.hold = true;
+  std::atomic<bool> flag{false};
+  Exchange aborted{server.Url("/held")};
+  aborted.abort = &flag;
+  Exchange timedOut{server.Url("/slow")};
+  timedOut.timeouts.receiveMs = 200;
+  Reply slow;
+  slow.delayMs = 1000;
+  struct Row {
+    const char* what;
+    Reply reply;
+    Exchange x;
+    std::uint32_t error;
+  } rows[] = {{"reset", reset, {server.Url("/reset")}, kErrConnectionError},
+              {"cut short", cut, {server.Url("/cut")}, kErrConnectionError},
+              {"timed out", slow, timedOut, kErrTimeout},
+              {"aborted", held, aborted, kErrOperationCancelled}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    server.Queue(r.reply);
+    flag = false;
+    std::thread t;
+    if (r.x.abort) t = std::thread([&, n = server.RequestCount() + 1] {
+      server.WaitForRequests(n, 5s);
+      flag = true;
+    });
+    EXPECT_EQ(run(r.x).error, r.error);
+    if (t.joinable()) t.join();
+    Reply fine;
+    fine.body = "fine";
+    server.Queue(fine);
+    Outcome o = run({server.Url("/next"), "POST", {"X-After: 1"}, "b"});
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.body, "fine");
+    EXPECT_EQ(server.Requests().back().requestLine, "POST /next HTTP/1.1");
+    EXPECT_EQ(server.Requests().back().body, "b");
+  }
+  server.Release();
 }
 
 TEST_F(EngineTest, ProgressIsReportedInOrder) {
