@@ -489,7 +489,10 @@ struct Request::Impl {
   bool ownMulti = false;
   std::shared_ptr<ConnectionCache> cache;
   CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  // The header list handed to libcurl, which only reads it: nodes and texts of its own, two
+  // allocations for the whole list instead of two a line.
+  std::vector<curl_slist> headerNodes;
+  std::string headerText;
   std::span<const std::uint8_t> body;
   std::size_t bodyOffset = 0;
   std::string url, verb;
@@ -552,10 +555,6 @@ struct Request::Impl {
       if (multi) curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
       easy = nullptr;
-    }
-    if (headerList) {
-      curl_slist_free_all(headerList);
-      headerList = nullptr;
     }
     if (ownMulti && multi) {
       CURLM* m;
@@ -680,22 +679,32 @@ struct Request::Impl {
 
   bool buildHeaders(const std::vector<std::string>& lines) {
     bool contentType = false;
-    auto add = [this](const std::string& s) {
-      curl_slist* n = curl_slist_append(headerList, s.c_str());
-      if (!n) return false;
-      headerList = n;
-      return true;
+    std::size_t size = 0;
+    for (const std::string& l : lines) size += l.size() + 2;
+    headerText.clear();
+    // Room for every line as it may go out, so the text never moves once a node points into it.
+    headerText.reserve(size + sizeof "Expect:\0Accept:\0Content-Type:");
+    headerNodes.clear();
+    headerNodes.reserve(lines.size() + 3);
+    auto add = [&](std::string_view line, std::string_view tail = {}) {
+      headerNodes.push_back({headerText.data() + headerText.size(), nullptr});
+      headerText.append(line).append(tail).push_back('\0');
     };
     for (const std::string& l : lines) {
-      std::string_view name = trim(std::string_view(l).substr(0, l.find(':')));
+      const auto colon = l.find(':');
+      const std::string_view name = trim(std::string_view(l).substr(0, colon));
       if (equalsNoCase(name, "Content-Type")) contentType = true;
-      const std::string_view value = trim(std::string_view(l).substr(l.find(':') + 1));
+      const std::string_view value = trim(std::string_view(l).substr(colon + 1));
       // libcurl takes "Name:" as "remove the header"; "Name;" sends it empty.
-      if (!add(value.empty() ? std::string(name) + ";" : l)) return false;
+      if (value.empty())
+        add(name, ";");
+      else
+        add(l);
     }
-    if (!add("Expect:")) return false;  // no 100-continue round trip
-    if (!options.acceptAny && !add("Accept:")) return false;
-    if (!contentType && !add("Content-Type:")) return false;
+    add("Expect:");  // no 100-continue round trip
+    if (!options.acceptAny) add("Accept:");
+    if (!contentType) add("Content-Type:");
+    for (std::size_t i = 0; i + 1 < headerNodes.size(); ++i) headerNodes[i].next = &headerNodes[i + 1];
     return true;
   }
 
@@ -714,7 +723,7 @@ struct Request::Impl {
               set(CURLOPT_SSL_SESSIONID_CACHE, 0L) &&
               set(CURLOPT_HEADERFUNCTION, &Impl::onHeader) && set(CURLOPT_HEADERDATA, this) &&
               set(CURLOPT_WRITEFUNCTION, &Impl::onWrite) && set(CURLOPT_WRITEDATA, this) &&
-              set(CURLOPT_HTTPHEADER, headerList);
+              set(CURLOPT_HTTPHEADER, headerNodes.data());
     if (!conn->session()->UserAgent().empty()) ok = ok && set(CURLOPT_USERAGENT, conn->session()->UserAgent().c_str());
     if (timeouts.connectMs) ok = ok && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
     const std::string ca = CAFile();
