@@ -322,7 +322,8 @@ std::uint64_t ReplyLimit() noexcept { return g_replyLimit.load(); }
 void SetMaxConnsPerServer(std::uint32_t n) noexcept { g_maxConns.store(n); }
 std::uint32_t MaxConnsPerServer() noexcept { return g_maxConns.load(); }
 
-bool CrackUrl(std::string_view url, UrlParts& parts, const UrlCapacity& capacity) {
+namespace {
+bool crackUrl(std::string_view url, UrlParts& parts, const UrlCapacity& capacity) {
   parts = {};
   for (unsigned char c : url)
     if (c <= ' ' || c == 0x7F) return fail(kErrInvalidUrl);
@@ -367,6 +368,34 @@ bool CrackUrl(std::string_view url, UrlParts& parts, const UrlCapacity& capacity
       !fits(parts.password, capacity.password) || !fits(parts.path, capacity.path) ||
       !fits(parts.extra, capacity.extra))
     return fail(kErrInvalidUrl);
+  return true;
+}
+
+bool sameCapacity(const UrlCapacity& a, const UrlCapacity& b) noexcept {
+  return a.host == b.host && a.user == b.user && a.password == b.password && a.path == b.path &&
+         a.extra == b.extra;
+}
+}  // namespace
+
+bool CrackUrl(std::string_view url, UrlParts& parts, const UrlCapacity& capacity) {
+  // Every call splits the same address, some twice: the last one split on this thread is kept,
+  // unless it carries credentials, which are kept nowhere past their request.
+  struct Last {
+    std::string url;
+    UrlCapacity capacity;
+    UrlParts parts;
+  };
+  thread_local Last last;
+  if (!last.url.empty() && url == last.url && sameCapacity(capacity, last.capacity)) {
+    parts = last.parts;
+    return true;
+  }
+  if (!crackUrl(url, parts, capacity)) return false;
+  if (parts.user.empty() && parts.password.empty()) {
+    last.url.assign(url);
+    last.capacity = capacity;
+    last.parts = parts;
+  }
   return true;
 }
 

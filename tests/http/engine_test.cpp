@@ -108,22 +108,38 @@ TEST(CrackUrl, SplitsKeepingEscapesAndRefusesWhatItCannotSend) {
       {"file:///etc/passwd", kErrUnrecognizedScheme},
       {"h/p", kErrUnrecognizedScheme},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.url.substr(0, 80));
-    UrlParts p;
-    ASSERT_EQ(CrackUrl(r.url, p), r.error == 0);
-    if (r.error) {
-      EXPECT_EQ(LastError(), r.error);
-      continue;
+  // Each twice: the second split may come from the one kept before.
+  for (int round = 0; round < 2; ++round) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(testing::Message() << round << " " << r.url.substr(0, 80));
+      UrlParts p;
+      ASSERT_EQ(CrackUrl(r.url, p), r.error == 0);
+      if (r.error) {
+        EXPECT_EQ(LastError(), r.error);
+        continue;
+      }
+      EXPECT_EQ(p.scheme, r.scheme);
+      EXPECT_EQ(p.host, r.host);
+      EXPECT_EQ(p.port, r.port);
+      EXPECT_EQ(p.path, r.path);
+      EXPECT_EQ(p.extra, r.extra);
+      EXPECT_EQ(p.user, r.user);
+      EXPECT_EQ(p.password, r.password);
+      ASSERT_TRUE(CrackUrl(r.url, p));
+      EXPECT_EQ(p.path, r.path);
+      EXPECT_EQ(p.user, r.user);
     }
-    EXPECT_EQ(p.scheme, r.scheme);
-    EXPECT_EQ(p.host, r.host);
-    EXPECT_EQ(p.port, r.port);
-    EXPECT_EQ(p.path, r.path);
-    EXPECT_EQ(p.extra, r.extra);
-    EXPECT_EQ(p.user, r.user);
-    EXPECT_EQ(p.password, r.password);
   }
+  // A kept split answers only the same text with the same room.
+  UrlParts p;
+  const std::string url = "http://h/abcdef";
+  ASSERT_TRUE(CrackUrl(url, p));
+  UrlCapacity tight;
+  tight.path = 4;
+  EXPECT_FALSE(CrackUrl(url, p, tight));
+  EXPECT_EQ(LastError(), kErrInvalidUrl);
+  ASSERT_TRUE(CrackUrl(url, p));
+  EXPECT_EQ(p.path, "/abcdef");
 }
 
 TEST(ErrorNumbers, TextsAndCodes) {
