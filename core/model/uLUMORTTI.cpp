@@ -1,6 +1,8 @@
 #include "core/model/uLUMORTTI.h"
 
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "core/model/xWSDLIntf.h"
 #include "platform/AnsiText.h"
@@ -83,43 +85,77 @@ PLUMORTTIInfo TLUMORTTICache::enterRTTI(const TXWSDLClass* Instance, std::uint16
 
 PLUMORTTIInfo TLUMORTTICache::enterRTTI(const ClassInfo& Class) { return enter(Class, Class.id); }
 
+namespace {
+constexpr int kFreeing = -1;  // the count of an entry a flush has taken out of its slot
+}  // namespace
+
 PLUMORTTIInfo TLUMORTTICache::enter(const ClassInfo& ci, std::uint16_t RTTIID) {
   if (RTTIID >= kSlots)
     throw Exception("Class ID " + std::to_string(RTTIID) + " of " + std::string(ci.name) +
                     " is out of range");
+  // An entry there already, of this class, is counted without the lock: every class entered
+  // and left per operation took it twice. A flush waits for such readers before freeing.
+  Readers.fetch_add(1);
+  PLUMORTTIInfo found = RTTIArray[RTTIID].load();
+  int n = -1;
+  if (found && found->TypeData == &ci) {
+    n = found->Icpt.load();
+    while (n >= 0 && !found->Icpt.compare_exchange_weak(n, n + 1)) {
+    }
+  }
+  Readers.fetch_sub(1);
+  if (n >= 0) return found;
+
   TCriticalSectionGuard guard(Sync);
-  PLUMORTTIInfo& slot = RTTIArray[RTTIID];
+  PLUMORTTIInfo slot = RTTIArray[RTTIID].load();
   if (!slot) {
-    slot = buildEntry(ci);
-    slot->buildIndex();
-  } else if (slot->TypeData != &ci) {
+    std::unique_ptr<TLUMORTTIInfo> built(buildEntry(ci));
+    built->buildIndex();
+    slot = built.release();
+    slot->Icpt.store(1);
+    RTTIArray[RTTIID].store(slot);
+    return slot;
+  }
+  if (slot->TypeData != &ci)
     throw Exception("Class ID " + std::to_string(RTTIID) + " of " + std::string(ci.name) +
                     " is already used by " + std::string(slot->TypeData->name));
-  }
-  ++slot->Icpt;
+  slot->Icpt.fetch_add(1);  // entries in their slots are never being freed under the lock
   return slot;
 }
 
 void TLUMORTTICache::leaveRTTI(std::uint16_t RTTIID) {
   if (RTTIID >= kSlots) return;
-  TCriticalSectionGuard guard(Sync);
-  if (PLUMORTTIInfo e = RTTIArray[RTTIID]; e && e->Icpt > 0) --e->Icpt;
+  Readers.fetch_add(1);
+  if (PLUMORTTIInfo e = RTTIArray[RTTIID].load()) {
+    int n = e->Icpt.load();
+    while (n > 0 && !e->Icpt.compare_exchange_weak(n, n - 1)) {
+    }
+  }
+  Readers.fetch_sub(1);
 }
 
 void TLUMORTTICache::flush(bool Forced) {
   TCriticalSectionGuard guard(Sync);
-  for (PLUMORTTIInfo& e : RTTIArray) {
-    if (e && (Forced || e->Icpt == 0)) {
-      delete e;
-      e = nullptr;
-    }
+  std::vector<PLUMORTTIInfo> taken;
+  for (std::atomic<PLUMORTTIInfo>& slot : RTTIArray) {
+    PLUMORTTIInfo e = slot.load();
+    if (!e) continue;
+    int idle = 0;
+    if (Forced)
+      e->Icpt.store(kFreeing);
+    else if (!e->Icpt.compare_exchange_strong(idle, kFreeing))
+      continue;  // in use: kept
+    slot.store(nullptr);
+    taken.push_back(e);
   }
+  // A reader that found one of these before it left its slot is done with it once out.
+  while (!taken.empty() && Readers.load() != 0) std::this_thread::yield();
+  for (PLUMORTTIInfo e : taken) delete e;
 }
 
 PLUMORTTIInfo TLUMORTTICache::Peek(std::uint16_t RTTIID) {
   if (RTTIID >= kSlots) return nullptr;
-  TCriticalSectionGuard guard(Sync);
-  return RTTIArray[RTTIID];
+  return RTTIArray[RTTIID].load();
 }
 
 void TLUMORTTICache::checkPpid(PLUMORTTIInfo R, int Ppid) {

@@ -3,6 +3,7 @@
 // (ancestors first, each class in declaration order), built once from the class's ClassInfo
 // and counted while in use. One process-wide instance, LUMORTTICache, made at library load.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ struct TLUMORTTIProp {
 };
 
 struct LUMO_CORE_API TLUMORTTIInfo {
-  int Icpt = 0;  // enterRTTI calls not yet matched by leaveRTTI
+  std::atomic<int> Icpt{0};  // enterRTTI calls not yet matched by leaveRTTI; negative: being freed
   const ClassInfo* TypeData = nullptr;
   std::vector<TLUMORTTIProp> PropList;  // index = property slot (Ppid)
   int PropCnt = 0;
@@ -75,8 +76,9 @@ public:
 private:
   static void checkPpid(PLUMORTTIInfo R, int Ppid);
   PLUMORTTIInfo enter(const ClassInfo& ci, std::uint16_t RTTIID);
-  TCriticalSection Sync;
-  std::array<PLUMORTTIInfo, kSlots> RTTIArray{};
+  TCriticalSection Sync;  // building, clash checks and flushes; counting goes without it
+  std::array<std::atomic<PLUMORTTIInfo>, kSlots> RTTIArray{};
+  std::atomic<int> Readers{0};  // threads between reading a slot and counting its entry
 };
 
 // The one process-wide cache; nullptr before LumoCore's load routine and after its unload.

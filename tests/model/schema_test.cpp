@@ -531,3 +531,34 @@ TEST(RTTICache, UseCountsAndFlush) {
   EXPECT_THROW(cache.enterRTTI(&item, 20000), Exception);
   // Destroying the cache with an entry still in use releases it (checked under the sanitizers).
 }
+
+TEST(RTTICache, EntriesCountedWithoutTheLockSurviveFlushesOnOtherThreads) {
+  TLUMORTTICache cache;
+  TTst_ItemType item(nullptr);
+  TTst_ErrorType error(nullptr);
+  const PLUMORTTIInfo held = cache.enterRTTI(&error, error.getRTTIID());
+  std::atomic<bool> stop{false};
+  std::thread flusher([&] {
+    while (!stop) cache.flush(false);
+  });
+  std::vector<std::thread> users;
+  for (int t = 0; t < 4; ++t)
+    users.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        const PLUMORTTIInfo e = cache.enterRTTI(&item, item.getRTTIID());
+        EXPECT_EQ(TLUMORTTICache::Name(e, 1), "Price");  // never freed while counted
+        EXPECT_GT(e->Icpt, 0);
+        cache.leaveRTTI(item.getRTTIID());
+      }
+    });
+  for (std::thread& u : users) u.join();
+  stop = true;
+  flusher.join();
+  EXPECT_EQ(cache.Peek(error.getRTTIID()), held);  // in use throughout: kept
+  EXPECT_EQ(held->Icpt, 1);
+  EXPECT_THROW(cache.enterRTTI(&item, error.getRTTIID()), Exception);  // the clash still found
+  cache.flush(false);
+  EXPECT_EQ(cache.Peek(item.getRTTIID()), nullptr);
+  cache.leaveRTTI(error.getRTTIID());
+  EXPECT_EQ(held->Icpt, 0);
+}
