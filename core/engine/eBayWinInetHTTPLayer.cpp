@@ -104,10 +104,11 @@ bool TeBayWinInetHTTPLayer::InternalCall(const std::string& URL, const std::stri
       request->SetAbortFlag(PAbort);
       if (aborted()) return;
 
-      std::vector<std::string> lines;
-      lines.reserve(static_cast<std::size_t>(FRequestHeaders->Count()) + 1);
-      if (Compression) lines.emplace_back("Accept-Encoding: gzip");
-      for (const std::string& l : *FRequestHeaders) lines.push_back(l);
+      std::vector<std::string>& lines = FLines;  // assigned line by line into the room of the last call
+      lines.resize(static_cast<std::size_t>(FRequestHeaders->Count()) + (Compression ? 1 : 0));
+      auto line = lines.begin();
+      if (Compression) *line++ = "Accept-Encoding: gzip";
+      for (const std::string& l : *FRequestHeaders) *line++ = l;
 
       FRequestStream->SetPosition(0);
       const std::span<const std::uint8_t> body(FRequestStream->Memory(),
@@ -133,16 +134,17 @@ bool TeBayWinInetHTTPLayer::InternalCall(const std::string& URL, const std::stri
       FResponseStream->SetPosition(0);
       TMemoryStream& sink = compressed ? *raw : *FResponseStream;
 
-      auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);  // scratch: not cleared
+      if (!FChunk) FChunk = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);  // scratch: not cleared
+      std::uint8_t* const chunk = FChunk.get();
       for (;;) {
         if (aborted()) return;
         std::size_t got = 0;
-        if (!request->Read(chunk.get(), kReadChunk, got)) {
+        if (!request->Read(chunk, kReadChunk, got)) {
           setLUMOError(Err, 6, "InternetReadFile", lastErrorCode());
           return;
         }
         if (got == 0) break;
-        sink.WriteBuffer(chunk.get(), got);
+        sink.WriteBuffer(chunk, got);
       }
       if (compressed)
         http::InflateHttpBody({raw->Memory(), static_cast<std::size_t>(raw->Size())}, *FResponseStream);

@@ -3,6 +3,8 @@
 // caller's number of attempts; connections are kept per transport object.
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/engine/eBayHTTPLayer.h"
 
@@ -34,6 +36,9 @@ private:
   std::shared_ptr<http::Connection> FhConnect;  // of the attempt in progress; null outside one
   std::shared_ptr<http::Request> FhRequest;
   std::shared_ptr<http::ConnectionCache> FCache;  // connections kept between attempts and calls
+  // Kept from attempt to attempt so that their room is allocated once, not per call.
+  std::vector<std::string> FLines;
+  std::unique_ptr<std::uint8_t[]> FChunk;
 };
 
 namespace detail {
