@@ -647,7 +647,8 @@ struct Request::Impl {
 
   void finish() {
     if (headersFinal) return;
-    finalHeaders = block;
+    finalHeaders = std::move(block);  // the block is done with: nothing reads it after the final one
+    block.clear();
     status = blockStatus;
     headersFinal = true;
     authPending = false;
