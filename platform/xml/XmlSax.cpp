@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/http/HttpEngine.h"
@@ -44,21 +45,47 @@ constexpr std::size_t kChunk = 64 * 1024;
 // A kept context's name table keeps every name it met; past this many it is made anew.
 constexpr int kMaxKeptNames = 8192;
 
-// One parser context per thread and encoding rule, kept from read to read: making one (its
-// name table, stacks and handler block) costs more than reading a small reply. A read that
-// starts inside another one's handler gets a context of its own; a read that did not end
-// cleanly drops its context, so that nothing of it reaches the next one.
-struct KeptContext {
-  xmlParserCtxtPtr ctxt = nullptr;
-  bool inUse = false;
-  KeptContext() = default;
-  KeptContext(const KeptContext&) = delete;
-  KeptContext& operator=(const KeptContext&) = delete;
-  ~KeptContext() {
-    if (ctxt) xmlFreeParserCtxt(ctxt);
+// Parser contexts kept from read to read, per encoding rule: making one (its name table, stacks
+// and handler block) costs more than reading a small reply. A read takes one of its own (a read
+// started inside another one's handler too); one that did not end cleanly frees its context, so
+// that nothing of it reaches the next read. The pool is never freed: a thread that ends while
+// the process exits must not call into the XML library as it shuts down.
+class ContextPool {
+public:
+  static constexpr std::size_t kKept = 8;  // per rule: about the threads that read at once
+
+  xmlParserCtxtPtr take(bool ignoreEncoding) noexcept {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto& kept = kept_[ignoreEncoding ? 1 : 0];
+    if (kept.empty()) return nullptr;
+    xmlParserCtxtPtr c = kept.back();
+    kept.pop_back();
+    return c;
   }
+  void give(xmlParserCtxtPtr c, bool ignoreEncoding) noexcept {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      auto& kept = kept_[ignoreEncoding ? 1 : 0];
+      if (kept.size() < kKept) {
+        kept.push_back(c);  // room reserved: cannot throw
+        return;
+      }
+    }
+    xmlFreeParserCtxt(c);
+  }
+  ContextPool() {
+    for (auto& kept : kept_) kept.reserve(kKept);
+  }
+
+private:
+  std::mutex lock_;
+  std::vector<xmlParserCtxtPtr> kept_[2];
 };
-thread_local KeptContext tKept[2];
+
+ContextPool& contextPool() {
+  static ContextPool* pool = new ContextPool;
+  return *pool;
+}
 
 std::string_view sv(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -71,7 +98,8 @@ struct SaxReader::Impl {
   const SaxLimits& limits;
   const std::atomic<bool>* abort;
   xmlParserCtxtPtr ctxt = nullptr;
-  KeptContext* kept = nullptr;  // where ctxt goes back to after a clean read
+  bool pooled = false;      // ctxt goes back to the pool after a clean read
+  bool pooledRule = false;  // the pool's encoding rule
   std::size_t depth = 0;
   std::size_t textRun = 0;
   bool aborted = false;
@@ -299,21 +327,17 @@ struct SaxReader::Impl {
     return o;
   }
 
-  // Gives the context back to its thread after a clean read, else frees it.
+  // Gives the context back to the pool after a clean read, else frees it.
   void release(bool clean) noexcept {
     if (!ctxt) return;
-    if (kept) {
-      kept->inUse = false;
-      if (clean && xmlDictSize(ctxt->dict) <= kMaxKeptNames) {
-        xmlCtxtReset(ctxt);  // drops the input and its copy of the document
-        ctxt->userData = nullptr;
-        ctxt = nullptr;
-        return;
-      }
-      kept->ctxt = nullptr;
+    xmlParserCtxtPtr c = std::exchange(ctxt, nullptr);
+    if (pooled && clean && xmlDictSize(c->dict) <= kMaxKeptNames) {
+      xmlCtxtReset(c);  // drops the input and its copy of the document
+      c->userData = nullptr;
+      contextPool().give(c, pooledRule);
+      return;
     }
-    xmlFreeParserCtxt(ctxt);
-    ctxt = nullptr;
+    xmlFreeParserCtxt(c);
   }
 
   SaxResult finish() {
@@ -344,23 +368,15 @@ SaxResult SaxReader::Parse(std::string_view bytes) {
     return Parse(big);
   }
   Impl impl(handler_, limits_, abort_);
-  KeptContext& kept = tKept[ignoreEncoding_ ? 1 : 0];
-  if (!kept.inUse) {
-    if (!kept.ctxt) {
-      kept.ctxt = xmlNewParserCtxt();
-      if (!kept.ctxt) throw EXmlError("Out of memory", 0);
-      xmlSAXHandler h = Impl::handlers();
-      std::memcpy(kept.ctxt->sax, &h, sizeof h);
-    }
-    kept.inUse = true;
-    impl.kept = &kept;
-    impl.ctxt = kept.ctxt;
-  } else {
+  impl.ctxt = contextPool().take(ignoreEncoding_);
+  if (!impl.ctxt) {
     impl.ctxt = xmlNewParserCtxt();
     if (!impl.ctxt) throw EXmlError("Out of memory", 0);
     xmlSAXHandler h = Impl::handlers();
     std::memcpy(impl.ctxt->sax, &h, sizeof h);
   }
+  impl.pooled = true;
+  impl.pooledRule = ignoreEncoding_;
   // The whole document goes to the parser as one last chunk, the first bytes deciding the
   // encoding as in a chunked read: a pull read of memory asks for more input every few
   // characters near the end, which for a small reply is all of it.
