@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/AllocationCount.h"
+
 namespace lumo::bench {
 
 const std::string& MaxServerReply() {
@@ -60,6 +62,17 @@ bool RawSax2Parse(const std::string& doc) {
   const bool ok = ctxt->wellFormed;
   xmlFreeParserCtxt(ctxt);
   return ok;
+}
+
+void RawSax2Benchmark(benchmark::State& state, const std::string& doc) {
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    PeakScope scope;
+    if (!RawSax2Parse(doc)) state.SkipWithError("reply not well-formed");
+    peak = scope.Extra();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  state.counters["peak_MB_per_MB"] = static_cast<double>(peak) / static_cast<double>(doc.size());
 }
 
 }  // namespace lumo::bench

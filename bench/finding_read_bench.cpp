@@ -31,14 +31,7 @@ void BM_FindingReplyRawSax2(benchmark::State& state) {
   bench::CountLibXml2Allocations();
   if (!HaveReply(state)) return;
   const std::string& doc = bench::MaxServerReply();
-  std::int64_t peak = 0;
-  for (auto _ : state) {
-    bench::PeakScope scope;
-    if (!bench::RawSax2Parse(doc)) state.SkipWithError("reply not well-formed");
-    peak = scope.Extra();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-  state.counters["peak_MB_per_MB"] = MB(static_cast<double>(peak)) / MB(static_cast<double>(doc.size()));
+  bench::RawSax2Benchmark(state, doc);
 }
 
 // The read alone is timed (manual time): making the empty response and freeing its 5,500 items

@@ -138,15 +138,8 @@ void BM_SellerListRawSax2(benchmark::State& state) {
   bench::CountLibXml2Allocations();
   if (!HaveReply(state)) return;
   const std::string& doc = SellerList().doc;
-  std::int64_t peak = 0;
-  for (auto _ : state) {
-    bench::PeakScope scope;
-    if (!bench::RawSax2Parse(doc)) state.SkipWithError("reply not well-formed");
-    peak = scope.Extra();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  bench::RawSax2Benchmark(state, doc);
   state.counters["reply_MB"] = MB(static_cast<double>(doc.size()));
-  state.counters["peak_MB_per_MB"] = MB(static_cast<double>(peak)) / MB(static_cast<double>(doc.size()));
 }
 
 // Manual time is the read alone: making the empty response and freeing the tree are timed apart.

@@ -7,12 +7,23 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "api1/exchange/eBayClientAlert.h"
 #include "core/engine/LUMOError.h"
 #include "platform/Messages.h"
 
 namespace lumo {
+
+// The ASCII text in UTF-16LE with its byte-order mark, as a JSON reply may come.
+inline std::string utf16le(std::string_view ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
 
 // A request that holds a record directly, which a query cannot carry.
 class TeBayCA_ProbeRequest : public TeBayCA_AbstractRequestType {

@@ -22,15 +22,6 @@ Reply json(std::string body, int status = 200) {
   return r;
 }
 
-std::string utf16le(std::string_view ascii) {
-  std::string out = "\xFF\xFE";
-  for (char c : ascii) {
-    out.push_back(c);
-    out.push_back('\0');
-  }
-  return out;
-}
-
 class AlertCall : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ClearProxyEnvironment(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api1/exchange/uLUMOJson.h"
+#include "tests/clientalert/ClientAlertTest.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
@@ -35,15 +36,6 @@ std::string nested(int levels) {
   s += R"({"B":1})";
   s.append(static_cast<std::size_t>(levels - 1), '}');
   return s;
-}
-
-std::string utf16le(std::string_view ascii) {
-  std::string out = "\xFF\xFE";
-  for (char c : ascii) {
-    out.push_back(c);
-    out.push_back('\0');
-  }
-  return out;
 }
 
 struct Case {
