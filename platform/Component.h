@@ -92,6 +92,30 @@ protected:
   }
   std::uint16_t listPrefixWords() const noexcept { return prefixWords_; }
 
+  // For a derived class that copies fresh trees as bytes: calls `f(void*& word)` on every word
+  // of this component and its list that can point at memory (owner, list, the derived class's
+  // words, the children). False, calling nothing, when the component holds what a copy could
+  // not share: extras, or a list outside memory the derived class gave.
+  template <class F>
+  bool forEachLinkWord(F&& f) {
+    if (list_ && (list_->extra || !(listFlags_ & kPlaced))) return false;
+    f(reinterpret_cast<void*&>(owner_));
+    if (!list_) return true;
+    void** prefix = reinterpret_cast<void**>(list_) - prefixWords_;
+    f(reinterpret_cast<void*&>(list_));
+    for (std::uint16_t i = 0; i < prefixWords_; ++i) f(prefix[i]);
+    TComponent** at = items();
+    for (std::uint32_t i = 0; i < list_->count; ++i) f(reinterpret_cast<void*&>(at[i]));
+    return true;
+  }
+  // Room at the end of the list for `n` children whose owner word already names this component
+  // (copied as bytes), to be filled at once; the list has the room.
+  TComponent** claimComponents(std::size_t n) noexcept {
+    TComponent** at = items() + list_->count;
+    list_->count += static_cast<std::uint32_t>(n);
+    return at;
+  }
+
   // Runs on a live component just before it leaves its owner (removed, or inserted into
   // another), while Owner() still answers the one it leaves.
   virtual void LeavingOwner() {}

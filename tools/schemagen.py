@@ -958,7 +958,7 @@ class Gen:
             w(f"constinit const ClassInfo {n}::Meta{{")
             w(f"    {{{cpp_string(n)}, &{base}::Meta, &schemaCreate<{n}>}},")
             w(f"    {c.id}, SchemaKind::{SCHEMA_KIND[c.kind]}, {props}, {first_slot(s, c)},"
-              f" {values}, {'true' if c.open else 'false'}, {elem}}};")
+              f" {values}, {'true' if c.open else 'false'}, {elem}, true}};")
             slot = first_slot(s, c)
             for i, p in enumerate(c.props):
                 t = self.cname(prop_class(s, p))

@@ -40,6 +40,9 @@ struct ClassInfo : TMetaClass {
   std::span<const std::string_view> values;  // code lists: the value table, in table order
   bool open;                                 // code lists: any text accepted
   const ClassInfo* element;                  // arrays: the element class
+  // Made by the class generator: its objects hold nothing but their base classes' fields and its
+  // constructors do nothing but theirs, so a fresh tree of such classes may be copied as bytes.
+  bool generated = false;
 
   // Ancestors are ClassInfo up to TXWSDLClass::Meta, whose parent is TComponent::Meta.
   std::size_t propCount() const noexcept { return firstSlot + own.size(); }

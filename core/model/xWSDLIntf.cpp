@@ -154,6 +154,7 @@ struct Builder {
   std::uint32_t pending = 0;   // Pending: bytes of the tree below the element
   std::size_t measured = 0;    // Measure: bytes asked for so far
   TreeBlock* block = nullptr;  // Fill
+  const void* root = nullptr;  // Fill: the object whose tree fills the block
   char* next = nullptr;
   char* end = nullptr;
 
@@ -174,6 +175,7 @@ struct Builder {
     next = reinterpret_cast<char*>(block + 1);
     end = next + bytes;
     placed = 0;
+    root = nullptr;
     mode = Fill;
   }
   void close() noexcept {
@@ -268,13 +270,35 @@ thread_local TextPages tTextPages __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
+namespace {
+// A tree as its root's constructor left it, copied for the next roots of its class instead of
+// running every constructor below them again. Only trees of generated classes, whose objects
+// hold no more than their bases' fields, all in the block: every word that points into the
+// tree is kept as its distance from the block's start, every word naming the root as 0.
+struct TreeImage {
+  std::uint32_t from = 0;  // where in the block the copy starts: objects keep their place in it
+  std::uint32_t objects = 0;
+  std::vector<std::uintptr_t> words;
+  std::vector<std::uint16_t> inner;   // words pointing into the block
+  std::vector<std::uint16_t> toRoot;  // words naming the root
+  std::vector<std::uint32_t> slots;     // the root's slots (0: empty)
+  std::vector<std::uint32_t> children;  // the root's owned children, in order
+};
+}  // namespace
+
 // What constructing a class takes, learnt from the reflection entry at its first construction:
-// the class to make for each slot (nullptr: none), and the bytes its tree takes below the object.
+// the class to make for each slot (nullptr: none), the bytes its tree takes below the object,
+// and, from its next construction, the images of its tree for a root outside its block (0) and
+// for one at the block's start, as array elements are (1).
 struct detail::BuildPlan {
   const ClassInfo* ci;
   bool hasAttributes = false;
   std::atomic<std::uint32_t> treeBytes{0};  // 0 until measured
   std::vector<const ClassInfo*> make;
+  std::atomic<TreeImage*> images[2] = {};
+  ~BuildPlan() {
+    for (auto& i : images) delete i.load(std::memory_order_relaxed);
+  }
 };
 
 namespace {
@@ -332,6 +356,7 @@ __attribute__((noinline)) void* TXWSDLClass::allocate(std::size_t bytes) {
     b.open(rounded(bytes) + b.pending);
     if (void* p = b.take(rounded(bytes))) {
       ++b.placed;
+      b.root = p;
       return p;
     }
   } else if (b.mode == Builder::Measure) {
@@ -382,6 +407,7 @@ void TXWSDLClass::build(const ClassInfo& ci, std::size_t n) {
   const BuildScope scope{b};
   if (bytes > ownList) {
     b.open(bytes - ownList);
+    b.root = this;
   } else if (!bytes) {
     b.mode = Builder::Measure;
     b.measured = 0;
@@ -407,11 +433,16 @@ void TXWSDLClass::buildChildren(const ClassInfo& ci, std::size_t n) {
   }
   if (const Plan* plan = planFor(ci)) {
     if (plan->hasAttributes) set(fClassAttributes, true);
+    const bool root = b.mode == Builder::Fill && b.root == this;
+    if (root && placeImage(*plan)) return;
+    const std::size_t from = root ? static_cast<std::size_t>(b.next - reinterpret_cast<char*>(b.block)) : 0;
+    const std::uint32_t placedBefore = b.placed;
     const ClassInfo* const* make = plan->make.data();
     TXWSDLClass** s = slots();  // the list has room for every child: it never moves here
     for (std::size_t k = 0; k < n; ++k)
       if (const ClassInfo* c = make[k])
         s[k] = static_cast<TXWSDLClass*>(c->create ? c->create(this) : c->Create(this));
+    if (root) keepImage(*plan, from, placedBefore);
     return;
   }
   TLUMORTTIScope scope(ci);  // ClassType() answers a base's until the constructors are done
@@ -421,6 +452,89 @@ void TXWSDLClass::buildChildren(const ClassInfo& ci, std::size_t n) {
     if (p.Attribute) set(fClassAttributes, true);
     if (p.Built && !slots()[k]) slots()[k] = static_cast<TXWSDLClass*>(p.ClassType->Create(this));
   }
+}
+
+bool TXWSDLClass::placeImage(const Plan& plan) {
+  const TreeImage* img = plan.images[home_ ? 1 : 0].load(std::memory_order_acquire);
+  if (!img) return false;
+  Builder& b = tBuilder;
+  char* base = reinterpret_cast<char*>(b.block);
+  const std::size_t bytes = img->words.size() * kWord;
+  if (b.next != base + img->from || static_cast<std::size_t>(b.end - b.next) < bytes) return false;
+  auto* w = reinterpret_cast<std::uintptr_t*>(b.next);
+  std::memcpy(w, img->words.data(), bytes);
+  const auto at = reinterpret_cast<std::uintptr_t>(base);
+  for (const std::uint16_t i : img->inner) w[i] += at;
+  const auto self = reinterpret_cast<std::uintptr_t>(this);
+  for (const std::uint16_t i : img->toRoot) w[i] = self;
+  b.next += bytes;
+  b.placed += img->objects;
+  TXWSDLClass** s = slots();
+  for (std::size_t k = 0; k < img->slots.size(); ++k)
+    s[k] = img->slots[k] ? reinterpret_cast<TXWSDLClass*>(base + img->slots[k]) : nullptr;
+  TComponent** kids = claimComponents(img->children.size());
+  for (std::size_t i = 0; i < img->children.size(); ++i)
+    kids[i] = reinterpret_cast<TComponent*>(base + img->children[i]);
+  return true;
+}
+
+// After a root's first build into a block: the tree made below it since `from`, when every
+// object in it can be copied as bytes.
+void TXWSDLClass::keepImage(const Plan& plan, std::size_t from, std::uint32_t placedBefore) {
+  auto& slot = const_cast<Plan&>(plan).images[home_ ? 1 : 0];
+  if (slot.load(std::memory_order_acquire)) return;
+  const Builder& b = tBuilder;
+  char* base = reinterpret_cast<char*>(b.block);
+  char* first = base + from;
+  char* last = b.next;
+  if (static_cast<std::size_t>(last - first) / kWord > UINT16_MAX) return;
+  auto img = std::make_unique<TreeImage>();
+  img->from = static_cast<std::uint32_t>(from);
+  img->words.assign(reinterpret_cast<std::uintptr_t*>(first), reinterpret_cast<std::uintptr_t*>(last));
+  const auto inside = [&](const void* p) { return p >= first && p < last; };
+  const auto offset = [&](const void* p) { return static_cast<std::uint32_t>(static_cast<const char*>(p) - base); };
+  std::vector<TComponent*> todo;
+  TXWSDLClass* const* s = slots();
+  for (std::size_t k = 0, n = childCount(); k < n; ++k) {
+    if (s[k] && !inside(s[k])) return;
+    img->slots.push_back(s[k] ? offset(s[k]) : 0);
+  }
+  for (int i = 0; i < ComponentCount(); ++i) {
+    TComponent* c = Components(i);
+    if (!inside(c)) return;
+    img->children.push_back(offset(c));
+    todo.push_back(c);
+  }
+  bool ok = true;
+  const auto link = [&](void*& word) {
+    if (!word) return;
+    const auto at = static_cast<std::uint16_t>((reinterpret_cast<char*>(&word) - first) / kWord);
+    if (!inside(&word)) {
+      ok = false;
+    } else if (word == this) {
+      img->toRoot.push_back(at);
+      img->words[at] = 0;
+    } else if (inside(word)) {
+      img->inner.push_back(at);
+      img->words[at] = offset(word);
+    } else {
+      ok = false;
+    }
+  };
+  while (ok && !todo.empty()) {
+    TComponent* c = todo.back();
+    todo.pop_back();
+    if (!c->InheritsFrom(TXWSDLClass::Meta)) return;
+    auto* o = static_cast<TXWSDLClass*>(c);
+    if (!o->classInfo().generated || o->InheritsFrom(TXWSDLStream::Meta) || !o->home_ ||
+        !o->forEachLinkWord(link))
+      return;
+    ++img->objects;
+    for (int i = 0; i < o->ComponentCount(); ++i) todo.push_back(o->Components(i));
+  }
+  if (!ok || img->objects != b.placed - placedBefore) return;
+  TreeImage* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, img.get(), std::memory_order_acq_rel)) img.release();
 }
 
 TXWSDLClass* TXWSDLClass::makeTree(const TMetaClass& c) {

@@ -133,6 +133,9 @@ private:
   static void* allocate(std::size_t bytes);
   void build(const ClassInfo& ci, std::size_t n);
   void buildChildren(const ClassInfo& ci, std::size_t n);
+  // A tree's root copies the tree below it from its class's image, kept from an earlier build.
+  bool placeImage(const Plan& plan);
+  void keepImage(const Plan& plan, std::size_t from, std::uint32_t placedBefore);
   // An array element of class `c` with its tree in one block, itself included.
   static TXWSDLClass* makeTree(const TMetaClass& c);
   enum : std::uint16_t {
@@ -155,6 +158,8 @@ private:
   using TComponent::listBytes;
   using TComponent::listPrefix;
   using TComponent::listPrefixWords;
+  using TComponent::forEachLinkWord;
+  using TComponent::claimComponents;
   Side* side() const noexcept;
   Side& makeSide();
   std::vector<std::string>& ownAttributes();

@@ -6,7 +6,7 @@ namespace lumo::test {
 
 #define TST_CLASS(Class, Base, Id, Kind, Props, First, Values, Open, Element)              \
   const ClassInfo Class::Meta{{#Class, &Base::Meta, &schemaCreate<Class>}, Id, SchemaKind::Kind, \
-                              Props, First, Values, Open, Element};
+                              Props, First, Values, Open, Element, true};
 
 namespace {
 const std::string_view kCurrency[] = {"USD", "EUR"};

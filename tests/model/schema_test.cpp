@@ -415,6 +415,116 @@ TEST(SchemaObject, TreesLargerThanABlock) {
   }
 }
 
+namespace {
+
+// A record of records, arrays and values with attributes, as generated classes are.
+class TTst_Deep : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_Deep, TXWSDLClass) };
+const PropInfo kDeep[] = {{"A", &TTst_ErrorType::Meta, false},
+                          {"Amount", &TTst_AmountType::Meta, false},
+                          {"Response", &TTst_AbstractResponseType::Meta, false},
+                          {"B", &TTst_ErrorType::Meta, false}};
+const ClassInfo TTst_Deep::Meta{{"TTst_Deep", &TXWSDLClass::Meta, &schemaCreate<TTst_Deep>}, 55,
+                                SchemaKind::Record, kDeep, 0, {}, false, nullptr, true};
+class TTst_Deep_Array : public TXWSDLArrayOf<TTst_Deep> {
+  LUMO_SCHEMA_CLASS(TTst_Deep_Array, TXWSDLArrayOf<TTst_Deep>)
+};
+const ClassInfo TTst_Deep_Array::Meta{
+    {"TTst_Deep_Array", &TXWSDLArrayOf<TTst_Deep>::Meta, &schemaCreate<TTst_Deep_Array>}, 56,
+    SchemaKind::Array, {}, 0, {}, false, &TTst_Deep::Meta, true};
+
+// An application's value class with state of its own, inside a generated record.
+class TTst_Tagged : public TXWSDLString {
+public:
+  static const ClassInfo Meta;
+  const TMetaClass& ClassType() const override { return Meta; }
+  explicit TTst_Tagged(TComponent* owner) : TXWSDLString(owner, Meta) {}
+  std::string tag = "the application's own, longer than a short string";
+};
+const ClassInfo TTst_Tagged::Meta{{"TTst_Tagged", &TXWSDLString::Meta, &schemaCreate<TTst_Tagged>}, 57,
+                                  SchemaKind::Builtin, {}, 0, {}, false, nullptr};
+class TTst_HoldsTagged : public TXWSDLClass { LUMO_SCHEMA_CLASS(TTst_HoldsTagged, TXWSDLClass) };
+const PropInfo kHoldsTagged[] = {{"E", &TTst_ErrorType::Meta, false}, {"Tag", &TTst_Tagged::Meta, false}};
+const ClassInfo TTst_HoldsTagged::Meta{
+    {"TTst_HoldsTagged", &TXWSDLClass::Meta, &schemaCreate<TTst_HoldsTagged>}, 58, SchemaKind::Record,
+    kHoldsTagged, 0, {}, false, nullptr, true};
+
+// The shape of a tree: classes, owners, slots, attribute flags and owned lists.
+std::string shape(const TXWSDLClass* o, const TComponent* owner) {
+  std::string s(o->ClassName());
+  if (o->Owner() != owner) s += "!owner";
+  s += "[" + std::to_string(o->ComponentCount()) + "," + std::to_string(o->AttributeNames().size()) + "](";
+  for (std::size_t k = 0; k < o->childCount(); ++k) {
+    const TXWSDLClass* c = o->child(k);
+    s += c ? shape(c, o) : "-";
+    s += ",";
+  }
+  return s + ")";
+}
+
+}  // namespace
+
+// Trees of a class built again and again (the later ones copied from an earlier one) have the
+// same shape, are their own, and behave as any tree: whether made on their own or as array
+// elements, then freed, moved, cleared and grown.
+TEST(SchemaObject, TreesBuiltAgainAreWholeAndTheirOwn) {
+  registerTestSchema();
+  TXWSDLClass::RegisterClass(TTst_Deep::Meta);
+  TComponent owner(nullptr), keeper(nullptr);
+  TTst_Deep_Array elements(nullptr);
+  std::vector<std::unique_ptr<TTst_Deep>> alone;
+  std::string first;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (TTst_Deep* t : {alone.emplace_back(new TTst_Deep(nullptr)).get(), elements.New(),
+                         new TTst_Deep(&owner)}) {
+      const std::string made = shape(t, t->Owner());
+      if (first.empty()) first = made;
+      EXPECT_EQ(made, first);
+      auto* a = static_cast<TTst_ErrorType*>(t->child(0));
+      auto* b = static_cast<TTst_ErrorType*>(t->child(3));
+      auto* response = static_cast<TTst_AbstractResponseType*>(t->child(2));
+      a->ShortMessage()->SetValue("round " + std::to_string(round) + ", a longer text than seven");
+      static_cast<TTst_AmountType*>(t->child(1))->currencyID()->set_EUR();
+      delete a->ErrorCode();
+      EXPECT_EQ(a->ErrorCode(), nullptr);
+      keeper.InsertComponent(b);
+      b->ShortMessage()->SetValue("kept");
+      response->Errors()->New()->ErrorParameters()->New()->Value()->SetValue("p");
+      for (int i = 0; i < 10; ++i) new TTst_string(response);  // outgrows the list's room
+      EXPECT_EQ(response->Ack()->Owner(), response);
+    }
+  }
+  // Free the earlier trees first: nothing of the later ones may point into them.
+  alone.erase(alone.begin(), alone.begin() + 2);
+  elements.Delete(0);
+  elements.Delete(0);
+  delete owner.Components(0);
+  for (const TTst_Deep* t : {alone.back().get(), elements.Last()}) {
+    EXPECT_EQ(static_cast<TTst_ErrorType*>(t->child(0))->ShortMessage()->GetValue(),
+              "round 3, a longer text than seven");
+    EXPECT_TRUE(static_cast<TTst_AmountType*>(t->child(1))->currencyID()->is_EUR());
+  }
+  alone.clear();
+  elements.Clear();
+  owner.DestroyComponents();
+  ASSERT_EQ(keeper.ComponentCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    auto* b = static_cast<TTst_ErrorType*>(keeper.Components(i));
+    EXPECT_EQ(b->ShortMessage()->GetValue(), "kept");
+    EXPECT_TRUE(b->ErrorCode()->IsNull());
+  }
+}
+
+// A class with state of its own makes its trees be built by their constructors every time.
+TEST(SchemaObject, TreesHoldingAnApplicationsClassAreBuiltEveryTime) {
+  registerTestSchema();
+  std::vector<std::unique_ptr<TTst_HoldsTagged>> trees;
+  for (int round = 0; round < 4; ++round) trees.emplace_back(new TTst_HoldsTagged(nullptr));
+  trees.erase(trees.begin(), trees.begin() + 3);
+  EXPECT_EQ(static_cast<TTst_Tagged*>(trees.back()->child(1))->tag,
+            "the application's own, longer than a short string");
+}
+
 TEST(SchemaRegistry, ByNameIgnoringCaseAndOnlyValidIDs) {
   registerTestSchema();
   EXPECT_EQ(GetClass("TTst_ErrorType"), &TTst_ErrorType::Meta);
