@@ -92,21 +92,30 @@ protected:
   }
   std::uint16_t listPrefixWords() const noexcept { return prefixWords_; }
 
-  // For a derived class that copies fresh trees as bytes: calls `f(void*& word)` on every word
-  // of this component and its list that can point at memory (owner, list, the derived class's
-  // words, the children). False, calling nothing, when the component holds what a copy could
-  // not share: extras, or a list outside memory the derived class gave.
+  // For a derived class that copies fresh trees as bytes: calls `f(void*& word, Link kind)` on
+  // the owner word, the list word (even when null), the list's header words, the derived class's
+  // words and the children's. False, calling nothing, when the component holds what a copy
+  // could not share: extras, or a list outside memory the derived class gave.
+  enum class Link : std::uint8_t { Owner, List, Header, Prefix, Child };
   template <class F>
   bool forEachLinkWord(F&& f) {
+    static_assert(sizeof(List) == 2 * sizeof(void*));
     if (list_ && (list_->extra || !(listFlags_ & kPlaced))) return false;
-    f(reinterpret_cast<void*&>(owner_));
+    f(reinterpret_cast<void*&>(owner_), Link::Owner);
+    f(reinterpret_cast<void*&>(list_), Link::List);
     if (!list_) return true;
-    void** prefix = reinterpret_cast<void**>(list_) - prefixWords_;
-    f(reinterpret_cast<void*&>(list_));
-    for (std::uint16_t i = 0; i < prefixWords_; ++i) f(prefix[i]);
+    void** header = reinterpret_cast<void**>(list_);
+    f(header[0], Link::Header);
+    f(header[1], Link::Header);
+    void** prefix = header - prefixWords_;
+    for (std::uint16_t i = 0; i < prefixWords_; ++i) f(prefix[i], Link::Prefix);
     TComponent** at = items();
-    for (std::uint32_t i = 0; i < list_->count; ++i) f(reinterpret_cast<void*&>(at[i]));
+    for (std::uint32_t i = 0; i < list_->count; ++i) f(reinterpret_cast<void*&>(at[i]), Link::Child);
     return true;
+  }
+  // Empties the list without destroying anything: for a derived class that freed the children.
+  void forgetComponents() noexcept {
+    if (list_) list_->count = 0;
   }
   // Room at the end of the list for `n` children whose owner word already names this component
   // (copied as bytes), to be filled at once; the list has the room.

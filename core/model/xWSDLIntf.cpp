@@ -210,12 +210,12 @@ struct Releases {
   struct Pending {
     TreeBlock* block = nullptr;
     std::uint32_t count = 0;
-    void add(TreeBlock* b) noexcept {
+    void add(TreeBlock* b, std::uint32_t n = 1) noexcept {
       if (b != block) {
         flush();
         block = b;
       }
-      ++count;
+      count += n;
     }
     void flush() noexcept {
       if (block) releaseBlock(std::exchange(block, nullptr), std::exchange(count, 0));
@@ -283,6 +283,14 @@ struct TreeImage {
   std::vector<std::uint16_t> toRoot;  // words naming the root
   std::vector<std::uint32_t> slots;     // the root's slots (0: empty)
   std::vector<std::uint32_t> children;  // the root's owned children, in order
+  // What shows that a tree is still as made, so that its teardown need not run its objects'
+  // destructors: owner, list, list header and children words, each as in the image (slots may
+  // change without changing what owns what). Then the values' texts and the arrays' elements
+  // are all that is left to free, in the order the destructors would.
+  std::vector<std::uint16_t> checkInner;    // words pointing into the block
+  std::vector<std::uint16_t> checkLiteral;  // words as they are in the image
+  std::vector<std::uint16_t> values;        // where the values are
+  std::vector<std::uint16_t> arrays;        // where the arrays are, in teardown order
 };
 }  // namespace
 
@@ -377,6 +385,7 @@ void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noex
   Releases& r = tReleases;
   const std::size_t home = p->home_;
   ++r.depth;
+  if (home <= 1) p->dropCopiedTree();  // the root of a tree, maybe
   p->~TXWSDLClass();
   --r.depth;
   if (home == 0)
@@ -506,20 +515,27 @@ void TXWSDLClass::keepImage(const Plan& plan, std::size_t from, std::uint32_t pl
     todo.push_back(c);
   }
   bool ok = true;
-  const auto link = [&](void*& word) {
-    if (!word) return;
-    const auto at = static_cast<std::uint16_t>((reinterpret_cast<char*>(&word) - first) / kWord);
+  const auto link = [&](void*& word, Link kind) {
     if (!inside(&word)) {
       ok = false;
+      return;
+    }
+    const auto at = static_cast<std::uint16_t>((reinterpret_cast<char*>(&word) - first) / kWord);
+    if (kind == Link::Header || !word) {
+      if (kind != Link::Prefix) img->checkLiteral.push_back(at);
     } else if (word == this) {
       img->toRoot.push_back(at);
       img->words[at] = 0;
     } else if (inside(word)) {
       img->inner.push_back(at);
+      if (kind != Link::Prefix) img->checkInner.push_back(at);
       img->words[at] = offset(word);
     } else {
       ok = false;
     }
+  };
+  const auto place = [&](const void* o) {
+    return static_cast<std::uint16_t>((static_cast<const char*>(o) - first) / kWord);
   };
   while (ok && !todo.empty()) {
     TComponent* c = todo.back();
@@ -530,11 +546,57 @@ void TXWSDLClass::keepImage(const Plan& plan, std::size_t from, std::uint32_t pl
         !o->forEachLinkWord(link))
       return;
     ++img->objects;
+    if (o->InheritsFrom(TXWSDLType::Meta)) img->values.push_back(place(o));
+    if (o->InheritsFrom(TXWSDLArray::Meta)) img->arrays.push_back(place(o));
     for (int i = 0; i < o->ComponentCount(); ++i) todo.push_back(o->Components(i));
   }
   if (!ok || img->objects != b.placed - placedBefore) return;
+  // Checked and freed in the order of memory, which the hardware fetches ahead.
+  for (auto* v : {&img->checkInner, &img->checkLiteral, &img->toRoot, &img->values}) std::sort(v->begin(), v->end());
   TreeImage* expected = nullptr;
   if (slot.compare_exchange_strong(expected, img.get(), std::memory_order_acq_rel)) img.release();
+}
+
+// A root's tree still as its image shows it is freed without its objects' destructors, which
+// would only take it apart pointer by pointer: the values' texts and the arrays' elements go,
+// and the block counts the objects out at once.
+bool TXWSDLClass::dropCopiedTree() noexcept {
+  const int n = ComponentCount();
+  if (n == 0) return false;
+  const Plan* plan = findPlan(classInfo());
+  const TreeImage* img = plan ? plan->images[home_ ? 1 : 0].load(std::memory_order_acquire) : nullptr;
+  if (!img || img->children.size() != static_cast<std::size_t>(n)) return false;
+  TComponent* first = Components(0);
+  if (!first->InheritsFrom(TXWSDLClass::Meta)) return false;
+  const std::size_t home = home_ ? home_ : static_cast<TXWSDLClass*>(first)->home_;
+  if (home == 0) return false;
+  auto* block = reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(home_ ? this : first) - home * kWord);
+  char* base = reinterpret_cast<char*>(block);
+  if (img->from + img->words.size() * kWord > sizeof(TreeBlock) + block->bytes) return false;
+  for (int i = 0; i < n; ++i)
+    if (Components(i) != reinterpret_cast<TComponent*>(base + img->children[i])) return false;
+  const char* at = base + img->from;
+  const auto word = [at](std::uint16_t i) {
+    std::uintptr_t w;
+    std::memcpy(&w, at + i * kWord, kWord);
+    return w;
+  };
+  const std::uintptr_t* expected = img->words.data();
+  const auto offset = reinterpret_cast<std::uintptr_t>(base);
+  for (const std::uint16_t i : img->checkInner)
+    if (word(i) != expected[i] + offset) return false;
+  for (const std::uint16_t i : img->checkLiteral)
+    if (word(i) != expected[i]) return false;
+  const auto self = reinterpret_cast<std::uintptr_t>(this);
+  for (const std::uint16_t i : img->toRoot)
+    if (word(i) != self) return false;
+  char* objects = base + img->from;
+  for (const std::uint16_t i : img->values)
+    if (TXWSDLType::Text* t = reinterpret_cast<TXWSDLType*>(objects + i * kWord)->textBlock()) TXWSDLType::freeText(t);
+  for (const std::uint16_t i : img->arrays) reinterpret_cast<TXWSDLArray*>(objects + i * kWord)->TXWSDLArray::Clear();
+  forgetComponents();
+  tReleases.objects.add(block, img->objects);
+  return true;
 }
 
 TXWSDLClass* TXWSDLClass::makeTree(const TMetaClass& c) {

@@ -136,6 +136,7 @@ private:
   // A tree's root copies the tree below it from its class's image, kept from an earlier build.
   bool placeImage(const Plan& plan);
   void keepImage(const Plan& plan, std::size_t from, std::uint32_t placedBefore);
+  bool dropCopiedTree() noexcept;
   // An array element of class `c` with its tree in one block, itself included.
   static TXWSDLClass* makeTree(const TMetaClass& c);
   enum : std::uint16_t {
@@ -160,6 +161,7 @@ private:
   using TComponent::listPrefixWords;
   using TComponent::forEachLinkWord;
   using TComponent::claimComponents;
+  using TComponent::forgetComponents;
   Side* side() const noexcept;
   Side& makeSide();
   std::vector<std::string>& ownAttributes();
@@ -207,6 +209,7 @@ protected:
   std::string_view storedText() const noexcept;
 
 private:
+  friend class TXWSDLClass;  // frees the texts of a tree taken down at once
   // Texts of up to seven characters are kept in the word itself (its lowest bit set, their
   // length in the next three bits, the characters in the bytes above); a longer text in a block
   // of its own holding the length, the room and the characters, made when first needed, since

@@ -515,6 +515,68 @@ TEST(SchemaObject, TreesBuiltAgainAreWholeAndTheirOwn) {
   }
 }
 
+namespace {
+// Counts the components it was told are gone.
+class Watcher : public TComponent {
+public:
+  using TComponent::TComponent;
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove) ++gone;
+  }
+  int gone = 0;
+};
+}  // namespace
+
+// A tree freed as a whole frees what its objects hold, and whatever was changed in it since it
+// was made (an object freed, moved, replaced, named or linked) is taken down object by object
+// (the sanitizers report what is leaked or freed twice).
+TEST(SchemaObject, TreesFreedWholeOrChangedFreeWhatTheyHold) {
+  registerTestSchema();
+  TXWSDLClass::RegisterClass(TTst_Deep::Meta);
+  using Change = void (*)(TTst_Deep&, TComponent& keeper, Watcher& watcher);
+  const Change changes[] = {
+      [](TTst_Deep&, TComponent&, Watcher&) {},
+      [](TTst_Deep& t, TComponent&, Watcher&) { delete t.child(3)->child(1); },
+      [](TTst_Deep& t, TComponent& keeper, Watcher&) { keeper.InsertComponent(t.child(0)->child(0)); },
+      [](TTst_Deep& t, TComponent& keeper, Watcher&) {  // replaced: the list's count stays
+        TXWSDLClass* a = t.child(0);
+        keeper.InsertComponent(a->child(1));
+        new TTst_string(a);
+      },
+      [](TTst_Deep& t, TComponent&, Watcher&) { t.child(1)->child(0)->SetName("named"); },
+      [](TTst_Deep& t, TComponent&, Watcher& watcher) { watcher.FreeNotification(t.child(2)->child(0)); },
+      [](TTst_Deep& t, TComponent&, Watcher& watcher) {
+        t.child(2)->setChild(0, nullptr);  // a slot emptied: what it held is still owned
+        watcher.FreeNotification(t.child(3));
+      },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    TComponent keeper(nullptr);
+    Watcher watcher(nullptr);
+    TTst_Deep_Array elements(nullptr);
+    const auto fill = [&](TTst_Deep& t) {
+      static_cast<TTst_ErrorType*>(t.child(0))->ShortMessage()->SetValue("short");
+      static_cast<TTst_ErrorType*>(t.child(3))->ShortMessage()->SetValue(std::string(3000, 'x'));
+      auto* response = static_cast<TTst_AbstractResponseType*>(t.child(2));
+      response->Errors()->New()->ErrorParameters()->New()->Value()->SetValue("a paged text, longer");
+      response->Errors()->New();
+      changes[i](t, keeper, watcher);
+    };
+    for (int round = 0; round < 4; ++round) {
+      auto* alone = new TTst_Deep(nullptr);
+      fill(*alone);
+      delete alone;
+      fill(*elements.New());
+      elements.Clear();
+    }
+    const int expected = i >= 5 ? 4 * 2 : 0;
+    EXPECT_EQ(watcher.gone, expected);
+    for (int k = 0; k < keeper.ComponentCount(); ++k) EXPECT_EQ(keeper.Components(k)->Owner(), &keeper);
+  }
+}
+
 // A class with state of its own makes its trees be built by their constructors every time.
 TEST(SchemaObject, TreesHoldingAnApplicationsClassAreBuiltEveryTime) {
   registerTestSchema();
