@@ -583,8 +583,10 @@ bool TXWSDLClass::dropCopiedTree() noexcept {
   };
   const std::uintptr_t* expected = img->words.data();
   const auto offset = reinterpret_cast<std::uintptr_t>(base);
-  for (const std::uint16_t i : img->checkInner)
+  for (const std::uint16_t i : img->checkInner) {
+    __builtin_prefetch(at + i * kWord + 1024);  // the first look at a tree mostly out of the caches
     if (word(i) != expected[i] + offset) return false;
+  }
   for (const std::uint16_t i : img->checkLiteral)
     if (word(i) != expected[i]) return false;
   const auto self = reinterpret_cast<std::uintptr_t>(this);
