@@ -522,6 +522,7 @@ struct Request::Impl {
   // allocations for the whole list instead of two a line.
   std::vector<curl_slist> headerNodes;
   std::string headerText;
+  curl_slist proxyAgent{};  // the agent line for a tunnel's CONNECT; data null when none
   std::span<const std::uint8_t> body;
   std::size_t bodyOffset = 0;
   std::string url, verb;
@@ -708,22 +709,48 @@ struct Request::Impl {
   // -- the transfer
 
   bool buildHeaders(const std::vector<std::string>& lines) {
-    bool contentType = false;
+    // The agent and Accept lines lead the list, where libcurl would put its own: given as an
+    // option, the agent text would be formatted twice per request (once into a line of its
+    // own, once into the head). A caller's line of either name replaces it, as it did before.
+    const std::string& agent = conn->session()->UserAgent();
+    bool contentType = false, ownAgent = !agent.empty(), ownAccept = options.acceptAny;
     std::size_t size = 0;
-    for (const std::string& l : lines) size += l.size() + 2;
+    for (const std::string& l : lines) {
+      size += l.size() + 2;
+      const auto colon = l.find(':');
+      const std::string_view name = trim(std::string_view(l).substr(0, colon));
+      if (equalsNoCase(name, "Content-Type")) contentType = true;
+      // The name as libcurl matches it in the line that goes out (see below).
+      const std::string_view sent =
+          trim(std::string_view(l).substr(colon + 1)).empty() ? name : std::string_view(l).substr(0, colon);
+      if (equalsNoCase(sent, "User-Agent")) ownAgent = false;
+      if (equalsNoCase(sent, "Accept")) ownAccept = false;
+    }
+    static constexpr std::string_view kAgentName = "User-Agent: ", kAcceptAny = "Accept: */*";
     headerText.clear();
     // Room for every line as it may go out, so the text never moves once a node points into it.
-    headerText.reserve(size + sizeof "Expect:\0Accept:\0Content-Type:");
+    headerText.reserve(size + kAgentName.size() + agent.size() + kAcceptAny.size() +
+                       sizeof "\0\0Expect:\0Accept:\0Content-Type:");
     headerNodes.clear();
-    headerNodes.reserve(lines.size() + 3);
+    headerNodes.reserve(lines.size() + 5);
     auto add = [&](std::string_view line, std::string_view tail = {}) {
       headerNodes.push_back({headerText.data() + headerText.size(), nullptr});
       headerText.append(line).append(tail).push_back('\0');
     };
+    proxyAgent = {};
+    if (!agent.empty()) {
+      char* const text = headerText.data() + headerText.size();
+      headerText.append(kAgentName).append(agent).push_back('\0');
+      if (ownAgent) headerNodes.push_back({text, nullptr});
+      // A tunnel's CONNECT takes the proxy's list only, and is sent the agent whatever the
+      // server is sent; plain http through a proxy sends the server's list to the proxy, so
+      // there the agent would go twice.
+      if (conn->target().scheme == Scheme::Https) proxyAgent.data = text;
+    }
+    if (ownAccept) add(kAcceptAny);
     for (const std::string& l : lines) {
       const auto colon = l.find(':');
       const std::string_view name = trim(std::string_view(l).substr(0, colon));
-      if (equalsNoCase(name, "Content-Type")) contentType = true;
       const std::string_view value = trim(std::string_view(l).substr(colon + 1));
       // libcurl takes "Name:" as "remove the header"; "Name;" sends it empty.
       if (value.empty())
@@ -754,7 +781,7 @@ struct Request::Impl {
               set(CURLOPT_HEADERFUNCTION, &Impl::onHeader) && set(CURLOPT_HEADERDATA, this) &&
               set(CURLOPT_WRITEFUNCTION, &Impl::onWrite) && set(CURLOPT_WRITEDATA, this) &&
               set(CURLOPT_HTTPHEADER, headerNodes.data());
-    if (!conn->session()->UserAgent().empty()) ok = ok && set(CURLOPT_USERAGENT, conn->session()->UserAgent().c_str());
+    if (proxyAgent.data) ok = ok && set(CURLOPT_PROXYHEADER, &proxyAgent);
     if (timeouts.connectMs) ok = ok && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
     const std::string ca = CAFile();
     if (!ca.empty()) ok = ok && set(CURLOPT_CAINFO, ca.c_str());

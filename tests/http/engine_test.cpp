@@ -286,6 +286,40 @@ TEST_F(EngineTest, TheRequestGoesOutAsGiven) {
   EXPECT_EQ(r.HeaderCount("Content-Length"), 0);
 }
 
+// The engine writes the agent and Accept lines itself, right after Host; a caller's line of
+// either name goes in their place, over plain http and through TLS alike.
+TEST_F(EngineTest, TheAgentAndAcceptGoOnceEachUnlessTheCallerGivesThem) {
+  LoopbackServer tls({Cert::Trusted});
+  RequestOptions noAccept;
+  noAccept.acceptAny = false;
+  const std::string agent(UserAgentText());
+  struct Row {
+    const char* what;
+    std::vector<std::string> lines;
+    RequestOptions options;
+    std::vector<std::string> first;  // the lines after Host, in order
+    int agents, accepts;
+  } rows[] = {
+      {"none given", {"X-A: 1"}, {}, {"User-Agent: " + agent, "Accept: */*", "X-A: 1"}, 1, 1},
+      {"an agent given", {"X-A: 1", "User-Agent: Mine/1"}, {}, {"Accept: */*", "X-A: 1", "User-Agent: Mine/1"}, 1, 1},
+      {"an empty agent given", {"user-agent:"}, {}, {"Accept: */*", "user-agent:"}, 1, 1},
+      {"an Accept given", {"Accept: text/xml"}, {}, {"User-Agent: " + agent, "Accept: text/xml"}, 1, 1},
+      {"no Accept wanted", {"X-A: 1"}, noAccept, {"User-Agent: " + agent, "X-A: 1"}, 1, 0},
+  };
+  for (LoopbackServer* s : {&server, &tls}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + (s == &tls ? " (TLS)" : ""));
+      ASSERT_TRUE(run({s->Url("/h"), "GET", r.lines, {}, {}, nullptr, {}, r.options}).ok);
+      const RecordedRequest got = s->Requests().back();
+      ASSERT_GT(got.headers.size(), r.first.size());
+      EXPECT_TRUE(got.headers[0].starts_with("Host: "));
+      EXPECT_EQ(std::vector<std::string>(got.headers.begin() + 1, got.headers.begin() + 1 + r.first.size()), r.first);
+      EXPECT_EQ(got.HeaderCount("User-Agent"), r.agents);
+      EXPECT_EQ(got.HeaderCount("Accept"), r.accepts);
+    }
+  }
+}
+
 TEST_F(EngineTest, BodiesOnEitherSideOfTheOneWriteLimitArriveWhole) {
   // Below 64 KiB the body goes out with the request head, from there on after it.
   struct Row {
