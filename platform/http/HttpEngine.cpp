@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace lumo {
 
@@ -560,6 +561,9 @@ struct Request::Impl {
   Clock::time_point deadline = Clock::time_point::max();  // of a Pump
   bool connected = false, sentAll = false;
   curl_off_t uploaded = 0;
+  // The last drive ended right after a perform: libcurl has done all it can until its socket
+  // or a timer wakes it, so the next drive waits first, as libcurl's own loop does.
+  bool waitFirst = false;
 
   ~Impl() { release(); }
 
@@ -997,18 +1001,27 @@ bool Request::Impl::drive(Until until) {
       }
       return true;
     }
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) return failWith(kErrInternal);
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-      if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
-        transferDone = true;
-        result = msg->data.result;
+    const bool performNow = !std::exchange(waitFirst, false);
+    if (performNow) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) return failWith(kErrInternal);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+          transferDone = true;
+          result = msg->data.result;
+        }
       }
     }
     const auto now = Clock::now();
-    if (easy) track(now);
-    if (transferDone || until()) continue;
+    if (performNow) {
+      if (easy) track(now);
+      if (transferDone) continue;
+      if (until()) {
+        waitFirst = true;
+        continue;
+      }
+    }
     if (expired(now)) return failWith(kErrTimeout);
     int wait = waitMs(now);
     if (deadline != Clock::time_point::max()) {
