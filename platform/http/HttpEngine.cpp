@@ -40,11 +40,12 @@ template <class T, T* (*Make)(), auto Free>
 class HandlePool {
 public:
   T* take() noexcept {
-    {
-      std::lock_guard g(m_);
-      if (n_ > 0) return idle_[--n_];
-    }
+    if (T* h = tryTake()) return h;
     return Make();
+  }
+  T* tryTake() noexcept {
+    std::lock_guard g(m_);
+    return n_ > 0 ? idle_[--n_] : nullptr;
   }
   void give(T* h) noexcept {
     {
@@ -79,8 +80,16 @@ private:
 // store and reset to its defaults, so that no option, header list, credential, method or
 // cookie of one request reaches the next; a failed or aborted one is freed.
 constinit HandlePool<CURL, &curl_easy_init, &curl_easy_cleanup> g_easyPool;
+// Handles of plain requests (see Request::Impl::plain) kept as they were set: every option of
+// theirs is one every plain request sets, alike or anew, so the next plain request skips the
+// reset and the options that do not change. Any other request resets one before use.
+constinit HandlePool<CURL, &curl_easy_init, &curl_easy_cleanup> g_plainPool;
 
-void keepEasy(CURL* easy, bool cookies) noexcept {
+void keepEasy(CURL* easy, bool cookies, bool plain) noexcept {
+  if (plain) {
+    g_plainPool.give(easy);
+    return;
+  }
   if (cookies) {
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
     curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
@@ -299,6 +308,7 @@ void GlobalCleanup() noexcept {
   }
   if (n == 1) {
     g_easyPool.drain();
+    g_plainPool.drain();
     g_multiPool.drain();
   }
   if (n > 0) curl_global_cleanup();
@@ -564,6 +574,7 @@ struct Request::Impl {
   // The last drive ended right after a perform: libcurl has done all it can until its socket
   // or a timer wakes it, so the next drive waits first, as libcurl's own loop does.
   bool waitFirst = false;
+  bool plainTransfer = false;  // the transfer in progress is a plain one
 
   ~Impl() { release(); }
 
@@ -769,11 +780,48 @@ struct Request::Impl {
     return true;
   }
 
+  // A POST of a small body over kept connections, without credentials, cookies or a trust
+  // file: the options of its handle differ from another plain request's only in those that
+  // startTransfer sets on a kept plain handle.
+  bool plain(const std::string& ca) const noexcept {
+    return cache && !options.cookies && ca.empty() && conn->target().user.empty() && verb == "POST" && sendBody &&
+           body.size() < kInlineBody;
+  }
+
+  CURL* takeEasy(bool& keptPlain) noexcept {
+    keptPlain = false;
+    if (plainTransfer) {
+      if (CURL* h = g_plainPool.tryTake()) {
+        keptPlain = true;
+        return h;
+      }
+      return g_easyPool.take();
+    }
+    if (CURL* h = g_easyPool.tryTake()) return h;
+    if (CURL* h = g_plainPool.tryTake()) {
+      curl_easy_reset(h);
+      return h;
+    }
+    return curl_easy_init();
+  }
+
   bool startTransfer() {
-    easy = g_easyPool.take();
+    const std::string ca = CAFile();
+    plainTransfer = plain(ca);
+    bool keptPlain = false;
+    easy = takeEasy(keptPlain);
     if (!easy) return fail(kErrNotEnoughMemory);
-    const auto& t = conn->target();
     auto set = [this](CURLoption o, auto v) { return curl_easy_setopt(easy, o, v) == CURLE_OK; };
+    if (keptPlain) {
+      const bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_HEADERDATA, this) && set(CURLOPT_WRITEDATA, this) &&
+                      set(CURLOPT_HTTPHEADER, headerNodes.data()) &&
+                      set(CURLOPT_PROXYHEADER, proxyAgent.data ? &proxyAgent : nullptr) &&
+                      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) &&
+                      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
+                      set(CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+      return ok ? addTransfer() : fail(kErrInternal);
+    }
+    const auto& t = conn->target();
     bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
               set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 0L) &&
               set(CURLOPT_PATH_AS_IS, 1L) && set(CURLOPT_NOSIGNAL, 1L) &&
@@ -787,7 +835,6 @@ struct Request::Impl {
               set(CURLOPT_HTTPHEADER, headerNodes.data());
     if (proxyAgent.data) ok = ok && set(CURLOPT_PROXYHEADER, &proxyAgent);
     if (timeouts.connectMs) ok = ok && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
-    const std::string ca = CAFile();
     if (!ca.empty()) ok = ok && set(CURLOPT_CAINFO, ca.c_str());
     if (!t.user.empty()) {
       // Credentials only after the server's challenge, and never in clear over plain http.
@@ -822,6 +869,10 @@ struct Request::Impl {
       ok = ok && share && set(CURLOPT_SHARE, share) && set(CURLOPT_COOKIEFILE, "");
     }
     if (!ok) return fail(kErrInternal);
+    return addTransfer();
+  }
+
+  bool addTransfer() {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return fail(kErrInternal);
     started = true;
     connected = sentAll = transferDone = false;
@@ -841,7 +892,7 @@ struct Request::Impl {
     followUrl.clear();
     curl_multi_remove_handle(multi, easy);
     if (result == CURLE_OK)
-      keepEasy(easy, options.cookies);
+      keepEasy(easy, options.cookies, plainTransfer);
     else
       curl_easy_cleanup(easy);
     easy = nullptr;
@@ -994,7 +1045,7 @@ bool Request::Impl::drive(Until until) {
         state = State::Done;
         if (easy) {  // the connection is back in the cache; the handle serves another request
           curl_multi_remove_handle(multi, easy);
-          keepEasy(easy, options.cookies);
+          keepEasy(easy, options.cookies, plainTransfer);
           easy = nullptr;
         }
         notify(Progress::Done, bodyBytes, contentLength);

@@ -630,6 +630,48 @@ TEST_F(EngineTest, ARequestTakesNothingFromTheOneBeforeIt) {
   EXPECT_TRUE(inet::InternetSetCookie(server.Url("/reuse/"), {}, "kept=; Max-Age=0; Path=/reuse"));
 }
 
+// A small POST over kept connections with no trust file of its own keeps its handle as it was
+// set for the next such POST; any other request in between, and the POST after it, must go out
+// as if it were the first.
+TEST_F(EngineTest, AKeptPlainHandleTakesNothingFromTheRequestsAroundIt) {
+  SetCAFile({});
+  auto cache = std::make_shared<ConnectionCache>();
+  RequestOptions noAccept;
+  noAccept.acceptAny = false;
+  struct Row {
+    const char* what;
+    Exchange x;
+    std::string line, body, accept;
+    int secrets, types;
+  } rows[] = {
+      {"a POST with its own header and type",
+       {server.Url("/k/a"), "POST", {"X-Secret: s3", "Content-Type: text/xml"}, "<a/>"},
+       "POST /k/a HTTP/1.1", "<a/>", "*/*", 1, 1},
+      {"an empty POST after it", {server.Url("/k/b"), "POST"}, "POST /k/b HTTP/1.1", "", "*/*", 0, 0},
+      {"a GET without Accept", {server.Url("/k/c"), "GET", {}, {}, {}, nullptr, {}, noAccept},
+       "GET /k/c HTTP/1.1", "", "", 0, 0},
+      {"a custom verb", {server.Url("/k/d"), "PATCH", {}, "p"}, "PATCH /k/d HTTP/1.1", "p", "*/*", 0, 0},
+      {"a POST after it", {server.Url("/k/e"), "POST", {}, "<e/>"}, "POST /k/e HTTP/1.1", "<e/>", "*/*", 0, 0},
+      {"a HEAD", {server.Url("/k/f"), "HEAD"}, "HEAD /k/f HTTP/1.1", "", "*/*", 0, 0},
+      {"a POST without Accept", {server.Url("/k/g"), "POST", {}, "<g/>", {}, nullptr, {}, noAccept},
+       "POST /k/g HTTP/1.1", "<g/>", "", 0, 0},
+      {"and one with it", {server.Url("/k/h"), "POST", {}, "<h/>"}, "POST /k/h HTTP/1.1", "<h/>", "*/*", 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(run(r.x, cache).ok);
+    const RecordedRequest got = server.Requests().back();
+    EXPECT_EQ(got.requestLine, r.line);
+    EXPECT_EQ(got.body, r.body);
+    EXPECT_EQ(got.Header("Accept"), r.accept);
+    EXPECT_EQ(got.HeaderCount("X-Secret"), r.secrets);
+    EXPECT_EQ(got.HeaderCount("Content-Type"), r.types);
+    EXPECT_EQ(got.HeaderCount("User-Agent"), 1);
+    EXPECT_EQ(got.HeaderCount("Content-Length"), r.line.starts_with("POST") || r.line.starts_with("PATCH") ? 1 : 0);
+  }
+  SetCAFile(TestCAFile());
+}
+
 TEST_F(EngineTest, CredentialsOfOneRequestDoNotAnswerTheNextOnesChallenge) {
   LoopbackServer tls({Cert::Trusted});
   Reply challenge;
