@@ -499,6 +499,8 @@ struct ConnectionCache::Impl {
   std::vector<std::shared_ptr<Request::Impl>> orphans;
 
   void detachOrphans();
+  // Marks the cache as driven or not, detaching the requests released meanwhile: one lock.
+  void setDriving(bool on);
 };
 
 ConnectionCache::ConnectionCache() : impl_(std::make_unique<Impl>()) {
@@ -983,23 +985,20 @@ namespace {
 struct Driving {
   ConnectionCache::Impl* c;
   explicit Driving(ConnectionCache::Impl* cache) : c(cache) {
-    if (!c) return;
-    {
-      std::lock_guard g(c->m);
-      c->driving = true;
-    }
-    c->detachOrphans();
+    if (c) c->setDriving(true);
   }
   ~Driving() {
-    if (!c) return;
-    {
-      std::lock_guard g(c->m);
-      c->driving = false;
-    }
-    c->detachOrphans();
+    if (c) c->setDriving(false);
   }
 };
 }  // namespace
+
+void ConnectionCache::Impl::setDriving(bool on) {
+  std::vector<std::shared_ptr<Request::Impl>> list;  // destroyed after the lock is let go
+  std::lock_guard g(m);
+  driving = on;
+  if (!orphans.empty()) list.swap(orphans);  // each one's destructor detaches its transfer
+}
 
 void ConnectionCache::Impl::detachOrphans() {
   std::vector<std::shared_ptr<Request::Impl>> list;
