@@ -535,6 +535,7 @@ struct Request::Impl {
   // allocations for the whole list instead of two a line.
   std::vector<curl_slist> headerNodes;
   std::string headerText;
+  curl_slist* headerList = nullptr;  // the first node in use
   curl_slist proxyAgent{};  // the agent line for a tunnel's CONNECT; data null when none
   std::span<const std::uint8_t> body;
   std::size_t bodyOffset = 0;
@@ -628,7 +629,9 @@ struct Request::Impl {
     std::string_view line(data, len);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
-      self->block.assign(1, std::string(line));
+      self->block.clear();
+      self->block.reserve(8);  // a reply's usual few lines without regrowing
+      self->block.emplace_back(line);
       self->blockStatus = 0;
       const auto sp = line.find(' ');
       if (sp != std::string_view::npos) {
@@ -730,55 +733,62 @@ struct Request::Impl {
     // option, the agent text would be formatted twice per request (once into a line of its
     // own, once into the head). A caller's line of either name replaces it, as it did before.
     const std::string& agent = conn->session()->UserAgent();
-    bool contentType = false, ownAgent = !agent.empty(), ownAccept = options.acceptAny;
-    std::size_t size = 0;
-    for (const std::string& l : lines) {
-      size += l.size() + 2;
-      const auto colon = l.find(':');
-      const std::string_view name = trim(std::string_view(l).substr(0, colon));
-      if (equalsNoCase(name, "Content-Type")) contentType = true;
-      // The name as libcurl matches it in the line that goes out (see below).
-      const std::string_view sent =
-          trim(std::string_view(l).substr(colon + 1)).empty() ? name : std::string_view(l).substr(0, colon);
-      if (equalsNoCase(sent, "User-Agent")) ownAgent = false;
-      if (equalsNoCase(sent, "Accept")) ownAccept = false;
-    }
     static constexpr std::string_view kAgentName = "User-Agent: ", kAcceptAny = "Accept: */*";
-    headerText.clear();
-    // Room for every line as it may go out, so the text never moves once a node points into it.
-    headerText.reserve(size + kAgentName.size() + agent.size() + kAcceptAny.size() +
-                       sizeof "\0\0Expect:\0Accept:\0Content-Type:");
+    std::size_t size = kAgentName.size() + agent.size() + kAcceptAny.size() + sizeof "\0\0Expect:\0Accept:\0Content-Type:";
+    for (const std::string& l : lines) size += l.size() + 2;
+    // Sized once for every line as it may go out: the nodes point into it.
+    headerText.resize(size);
+    char* out = headerText.data();
+    auto text = [&out](std::string_view line, std::string_view tail = {}) {
+      char* const start = out;
+      if (!line.empty()) std::memcpy(out, line.data(), line.size());
+      if (!tail.empty()) std::memcpy(out + line.size(), tail.data(), tail.size());
+      out += line.size() + tail.size();
+      *out++ = '\0';
+      return start;
+    };
     headerNodes.clear();
     headerNodes.reserve(lines.size() + 5);
-    auto add = [&](std::string_view line, std::string_view tail = {}) {
-      headerNodes.push_back({headerText.data() + headerText.size(), nullptr});
-      headerText.append(line).append(tail).push_back('\0');
-    };
-    proxyAgent = {};
-    if (!agent.empty()) {
-      char* const text = headerText.data() + headerText.size();
-      headerText.append(kAgentName).append(agent).push_back('\0');
-      if (ownAgent) headerNodes.push_back({text, nullptr});
-      // A tunnel's CONNECT takes the proxy's list only, and is sent the agent whatever the
-      // server is sent; plain http through a proxy sends the server's list to the proxy, so
-      // there the agent would go twice.
-      if (conn->target().scheme == Scheme::Https) proxyAgent.data = text;
-    }
-    if (ownAccept) add(kAcceptAny);
+    headerNodes.resize(2);  // the places of the agent and Accept lines, if they go
+    auto add = [&](std::string_view line, std::string_view tail = {}) { headerNodes.push_back({text(line, tail), nullptr}); };
+    bool contentType = false, ownAgent = !agent.empty(), ownAccept = options.acceptAny;
     for (const std::string& l : lines) {
-      const auto colon = l.find(':');
-      const std::string_view name = trim(std::string_view(l).substr(0, colon));
-      const std::string_view value = trim(std::string_view(l).substr(colon + 1));
+      const std::string_view all(l);
+      const auto colon = all.find(':');
+      const std::string_view name = trim(all.substr(0, colon)), value = trim(all.substr(colon + 1));
       // libcurl takes "Name:" as "remove the header"; "Name;" sends it empty.
       if (value.empty())
         add(name, ";");
       else
-        add(l);
+        add(all);
+      // The name as libcurl matches it, from the start of the line that goes out.
+      const std::string_view sent = value.empty() ? name : all.substr(0, colon);
+      if (equalsNoCase(name, "Content-Type")) contentType = true;
+      if (equalsNoCase(sent, "User-Agent"))
+        ownAgent = false;
+      else if (equalsNoCase(sent, "Accept"))
+        ownAccept = false;
     }
+    proxyAgent = {};
+    if (!agent.empty()) {
+      char* const line = text(kAgentName, agent);
+      if (ownAgent) headerNodes[0].data = line;
+      // A tunnel's CONNECT takes the proxy's list only, and is sent the agent whatever the
+      // server is sent; plain http through a proxy sends the server's list to the proxy, so
+      // there the agent would go twice.
+      if (conn->target().scheme == Scheme::Https) proxyAgent.data = line;
+    }
+    if (ownAccept) headerNodes[1].data = text(kAcceptAny);
     add("Expect:");  // no 100-continue round trip
     if (!options.acceptAny) add("Accept:");
     if (!contentType) add("Content-Type:");
-    for (std::size_t i = 0; i + 1 < headerNodes.size(); ++i) headerNodes[i].next = &headerNodes[i + 1];
+    curl_slist** link = &headerList;
+    for (curl_slist& n : headerNodes) {
+      if (!n.data) continue;
+      *link = &n;
+      link = &n.next;
+    }
+    *link = nullptr;
     return true;
   }
 
@@ -816,7 +826,7 @@ struct Request::Impl {
     auto set = [this](CURLoption o, auto v) { return curl_easy_setopt(easy, o, v) == CURLE_OK; };
     if (keptPlain) {
       const bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_HEADERDATA, this) && set(CURLOPT_WRITEDATA, this) &&
-                      set(CURLOPT_HTTPHEADER, headerNodes.data()) &&
+                      set(CURLOPT_HTTPHEADER, headerList) &&
                       set(CURLOPT_PROXYHEADER, proxyAgent.data ? &proxyAgent : nullptr) &&
                       set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) &&
                       set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
@@ -834,7 +844,7 @@ struct Request::Impl {
               set(CURLOPT_SSL_SESSIONID_CACHE, 0L) &&
               set(CURLOPT_HEADERFUNCTION, &Impl::onHeader) && set(CURLOPT_HEADERDATA, this) &&
               set(CURLOPT_WRITEFUNCTION, &Impl::onWrite) && set(CURLOPT_WRITEDATA, this) &&
-              set(CURLOPT_HTTPHEADER, headerNodes.data());
+              set(CURLOPT_HTTPHEADER, headerList);
     if (proxyAgent.data) ok = ok && set(CURLOPT_PROXYHEADER, &proxyAgent);
     if (timeouts.connectMs) ok = ok && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
     if (!ca.empty()) ok = ok && set(CURLOPT_CAINFO, ca.c_str());
