@@ -734,7 +734,8 @@ struct Request::Impl {
     // own, once into the head). A caller's line of either name replaces it, as it did before.
     const std::string& agent = conn->session()->UserAgent();
     static constexpr std::string_view kAgentName = "User-Agent: ", kAcceptAny = "Accept: */*";
-    std::size_t size = kAgentName.size() + agent.size() + kAcceptAny.size() + sizeof "\0\0Expect:\0Accept:\0Content-Type:";
+    std::size_t size =
+        kAgentName.size() + agent.size() + kAcceptAny.size() + sizeof "\0\0Expect:\0Accept:\0Content-Type:";
     for (const std::string& l : lines) size += l.size() + 2;
     // Sized once for every line as it may go out: the nodes point into it.
     headerText.resize(size);
@@ -750,7 +751,9 @@ struct Request::Impl {
     headerNodes.clear();
     headerNodes.reserve(lines.size() + 5);
     headerNodes.resize(2);  // the places of the agent and Accept lines, if they go
-    auto add = [&](std::string_view line, std::string_view tail = {}) { headerNodes.push_back({text(line, tail), nullptr}); };
+    auto add = [&](std::string_view line, std::string_view tail = {}) {
+      headerNodes.push_back({text(line, tail), nullptr});
+    };
     bool contentType = false, ownAgent = !agent.empty(), ownAccept = options.acceptAny;
     for (const std::string& l : lines) {
       const std::string_view all(l);
