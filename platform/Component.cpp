@@ -243,9 +243,29 @@ void TComponent::SetDesigning(bool on) noexcept {
 
 namespace {
 
+// Names compared and hashed ignoring ASCII case, so that a look-up needs no lower-cased copy.
+char lowerAscii(char ch) noexcept { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a
+    for (char ch : s) h = (h ^ static_cast<unsigned char>(lowerAscii(ch))) * 1099511628211ull;
+    return h;
+  }
+};
+
+struct SameName {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+  }
+};
+
 struct Registry {
   std::shared_mutex lock;
-  std::unordered_map<std::string, const TMetaClass*> byName;  // ASCII-lower-cased name
+  std::unordered_map<std::string, const TMetaClass*, NameHash, SameName> byName;
   std::vector<const TMetaClass*> order;
 };
 
@@ -254,19 +274,12 @@ Registry& registry() {
   return r;
 }
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 void RegisterClass(const TMetaClass& c) {
   Registry& r = registry();
   std::unique_lock guard(r.lock);
-  auto [it, inserted] = r.byName.emplace(lowerAscii(c.name), &c);
+  auto [it, inserted] = r.byName.emplace(std::string(c.name), &c);
   if (inserted) {
     r.order.push_back(&c);
   } else if (it->second != &c) {
@@ -277,7 +290,7 @@ void RegisterClass(const TMetaClass& c) {
 void UnRegisterClass(const TMetaClass& c) {
   Registry& r = registry();
   std::unique_lock guard(r.lock);
-  auto it = r.byName.find(lowerAscii(c.name));
+  auto it = r.byName.find(c.name);
   if (it == r.byName.end() || it->second != &c) return;
   r.byName.erase(it);
   r.order.erase(std::remove(r.order.begin(), r.order.end(), &c), r.order.end());
@@ -286,7 +299,7 @@ void UnRegisterClass(const TMetaClass& c) {
 const TMetaClass* GetClass(std::string_view name) noexcept {
   Registry& r = registry();
   std::shared_lock guard(r.lock);
-  auto it = r.byName.find(lowerAscii(name));
+  auto it = r.byName.find(name);
   return it == r.byName.end() ? nullptr : it->second;
 }
 
