@@ -118,11 +118,11 @@ struct SaxReader::Impl {
     const xmlChar* at = nullptr;
     std::size_t size = 0;
   };
-  KnownName known[256];
+  KnownName known[1024];
 
   std::string_view name(const xmlChar* s) {
     if (!s) return {};
-    KnownName& k = known[(reinterpret_cast<std::uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> 56];
+    KnownName& k = known[(reinterpret_cast<std::uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> 54];
     if (k.at != s) k = {s, std::strlen(reinterpret_cast<const char*>(s))};
     return {reinterpret_cast<const char*>(s), k.size};
   }
@@ -135,13 +135,14 @@ struct SaxReader::Impl {
     stopped = true;
     if (ctxt) xmlStopParser(ctxt);
   }
-  void refuse(std::string why) {
+  __attribute__((noinline, cold)) void refuse(std::string why) {
     if (refusal.empty() && !thrown) {
       refusal = std::move(why);
       refusalLine = line();
     }
     halt();
   }
+  __attribute__((noinline, cold)) void refuse(const char* why) { refuse(std::string(why)); }
   void fail(std::exception_ptr e) {
     if (!thrown && refusal.empty()) thrown = e;
     halt();
@@ -181,23 +182,32 @@ struct SaxReader::Impl {
       self.halt();
       return;
     }
-    if (++self.depth > self.limits.maxDepth) {
-      self.refuse("Elements nested deeper than " + std::to_string(self.limits.maxDepth) +
-                  " levels");
-      return;
-    }
+    if (++self.depth > self.limits.maxDepth) return self.refuseDepth();
     self.textRun = 0;
     std::string_view local = self.name(localname), pfx = self.name(prefix);
-    if (self.nameTooLong(local) || self.nameTooLong(pfx)) {
-      self.refuse("Name too long");
-      return;
+    if (self.nameTooLong(local) || self.nameTooLong(pfx)) return self.refuse("Name too long");
+    // Most elements declare nothing and carry no attribute: they skip the lists entirely.
+    std::span<const SaxNamespace> namespaces;
+    std::span<const SaxAttribute> attributes;
+    if ((nbNamespaces | nbAttributes) != 0) {
+      if (!self.collect(nbNamespaces, nss, nbAttributes, attrs)) return;
+      namespaces = self.namespaces;
+      attributes = self.attributes;
     }
-    self.namespaces.clear();
+    self.guarded([&] {
+      self.handler.StartElement(local, pfx, self.name(uri), namespaces, attributes);
+    });
+  }
+
+  // The start tag's declarations and attributes into their lists; false when refused.
+  __attribute__((noinline)) bool collect(int nbNamespaces, const xmlChar** nss,
+                                         int nbAttributes, const xmlChar** attrs) {
+    namespaces.clear();
     for (int i = 0; i < nbNamespaces; ++i)
-      self.namespaces.push_back({self.name(nss[2 * i]), self.name(nss[2 * i + 1])});
-    self.attributes.clear();
-    if (self.decoded.size() < static_cast<std::size_t>(nbAttributes))
-      self.decoded.resize(static_cast<std::size_t>(nbAttributes));
+      namespaces.push_back({name(nss[2 * i]), name(nss[2 * i + 1])});
+    attributes.clear();
+    if (decoded.size() < static_cast<std::size_t>(nbAttributes))
+      decoded.resize(static_cast<std::size_t>(nbAttributes));
     for (int i = 0; i < nbAttributes; ++i) {
       const xmlChar** a = attrs + 5 * i;
       std::string_view value(reinterpret_cast<const char*>(a[3]),
@@ -205,7 +215,7 @@ struct SaxReader::Impl {
       // Without entity substitution libxml2 hands every '&' of a value over as "&#38;"
       // (other references are replaced or refused); undo that.
       if (value.find('&') != std::string_view::npos) {
-        std::string& d = self.decoded[static_cast<std::size_t>(i)];
+        std::string& d = decoded[static_cast<std::size_t>(i)];
         d.clear();
         for (std::size_t k = 0; k < value.size();) {
           if (value.compare(k, 5, "&#38;") == 0) {
@@ -217,20 +227,22 @@ struct SaxReader::Impl {
         }
         value = d;
       }
-      SaxAttribute at{self.name(a[0]), self.name(a[1]), self.name(a[2]), value};
-      if (self.nameTooLong(at.localName) || self.nameTooLong(at.prefix)) {
-        self.refuse("Name too long");
-        return;
+      SaxAttribute at{name(a[0]), name(a[1]), name(a[2]), value};
+      if (nameTooLong(at.localName) || nameTooLong(at.prefix)) {
+        refuse("Name too long");
+        return false;
       }
-      if (value.size() > self.limits.maxAttributeLength) {
-        self.refuse("Attribute value too long");
-        return;
+      if (value.size() > limits.maxAttributeLength) {
+        refuse("Attribute value too long");
+        return false;
       }
-      self.attributes.push_back(at);
+      attributes.push_back(at);
     }
-    self.guarded([&] {
-      self.handler.StartElement(local, pfx, self.name(uri), self.namespaces, self.attributes);
-    });
+    return true;
+  }
+
+  __attribute__((noinline, cold)) void refuseDepth() {
+    refuse("Elements nested deeper than " + std::to_string(limits.maxDepth) + " levels");
   }
 
   static void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
