@@ -173,7 +173,8 @@ TLUMOXml::TClassEntry& TLUMOXml::entry(const TXWSDLClass& obj) {
   }
   const TKind kind = LUMOObjectKind(obj);
   // Room first, so that an entered entry is always recorded and left.
-  FEntryStore.push_back(TClassEntry{nullptr, kind});
+  FEntryStore.emplace_back();
+  FEntryStore.back().kind = kind;
   try {
     FEntryStore.back().info = LUMORTTICache->enterRTTI(&obj, obj.getRTTIID());
   } catch (...) {
@@ -206,61 +207,73 @@ void TLUMOXml::leaveEntries() noexcept {
 
 namespace {
 
-// A small reply binds a few dozen names; the table doubles when a read needs more.
-constexpr std::size_t kFirstBindings = 32;
-// A reader that handed out a new address for every name would fill the table without end.
+// A class's table starts with room for a few names and doubles when it needs more.
+constexpr std::size_t kFirstNames = 16;
+// A reader that handed out a new address for every name would fill the tables without end.
 constexpr std::size_t kMaxBindings = 1 << 14;
 
-std::size_t bindingHash(const void* owner, const char* key) noexcept {
-  auto v = reinterpret_cast<std::uintptr_t>(owner) ^ (reinterpret_cast<std::uintptr_t>(key) * 31);
-  v *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(v >> 32);
+// The reader's name table stores names one after the other as it first meets them, and a
+// class's elements come in the order of its properties: by address, the names of one class
+// lie close together and in order, and so do their slots, which keeps the slots a record's
+// elements look up in few cache lines.
+std::size_t nameHash(const char* key) noexcept {
+  return static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(key) >> 4);
 }
 
 }  // namespace
 
 // Most names sit in their first slot; probing, binding and growing stay out of line.
-inline TLUMOXml::TNameSlot& TLUMOXml::bindingOf(const TClassEntry& owner, std::string_view name) {
-  if (!FBindings.empty()) {
-    TNameSlot& slot = FBindings[bindingHash(&owner, name.data()) & (FBindings.size() - 1)];
-    if (slot.owner == &owner && slot.key == name.data() && slot.size == name.size()) return slot;
+inline TLUMOXml::TNameSlot& TLUMOXml::bindingOf(TClassEntry& owner, std::string_view name) {
+  const std::size_t mask = owner.names.size() - 1;
+  if (mask + 1 != 0) {
+    for (std::size_t pos = nameHash(name.data()) & mask;; pos = (pos + 1) & mask) {
+      TNameSlot& slot = owner.names[pos];
+      if (!slot.key) break;
+      if (slot.key == name.data()) {
+        if (slot.size == name.size()) return slot;
+        break;
+      }
+    }
   }
   return bind(owner, name);
 }
 
-__attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(const TClassEntry& owner,
+__attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(TClassEntry& owner,
                                                               std::string_view name) {
-  if (FBindings.empty()) FBindings.resize(kFirstBindings);
-  std::size_t mask = FBindings.size() - 1;
-  std::size_t pos = bindingHash(&owner, name.data()) & mask;
+  std::vector<TNameSlot>& names = owner.names;
+  if (names.empty()) names.resize(kFirstNames);
+  std::size_t mask = names.size() - 1;
+  std::size_t pos = nameHash(name.data()) & mask;
   for (;; pos = (pos + 1) & mask) {
-    TNameSlot& slot = FBindings[pos];
-    if (!slot.owner) break;
-    if (slot.owner == &owner && slot.key == name.data()) {
-      if (slot.size == name.size()) return slot;
+    const TNameSlot& slot = names[pos];
+    if (!slot.key) break;
+    if (slot.key == name.data()) {
+      if (slot.size == name.size()) return names[pos];
       break;  // the same address with another length: bind it again in this slot
     }
   }
-  if (!FBindings[pos].owner && 2 * (FBindingCount + 1) > FBindings.size()) {
+  // An address nothing else can hold would never be found again: it is answered, not kept.
+  const bool keep = name.data() != nullptr;
+  const bool fresh = !names[pos].key;
+  if (fresh && keep) {
     if (FBindingCount >= kMaxBindings) {
       forgetBindings();
-      FBindings.resize(kFirstBindings);
-    } else {
-      std::vector<TNameSlot> old(FBindings.size() * 2);
-      old.swap(FBindings);
+      names.resize(kFirstNames);
+    } else if (2 * (owner.nameCount + 1) > names.size()) {
+      std::vector<TNameSlot> old(names.size() * 2);
+      old.swap(names);
       for (TNameSlot& o : old) {
-        if (!o.owner) continue;
-        std::size_t p = bindingHash(o.owner, o.key) & (FBindings.size() - 1);
-        while (FBindings[p].owner) p = (p + 1) & (FBindings.size() - 1);
-        FBindings[p] = std::move(o);
+        if (!o.key) continue;
+        std::size_t p = nameHash(o.key) & (names.size() - 1);
+        while (names[p].key) p = (p + 1) & (names.size() - 1);
+        names[p] = o;
       }
     }
-    mask = FBindings.size() - 1;
-    pos = bindingHash(&owner, name.data()) & mask;
-    while (FBindings[pos].owner) pos = (pos + 1) & mask;
+    mask = names.size() - 1;
+    pos = nameHash(name.data()) & mask;
+    while (names[pos].key) pos = (pos + 1) & mask;
   }
-  TNameSlot& slot = FBindings[pos];
-  const bool fresh = !slot.owner;
+  TNameSlot& slot = keep ? names[pos] : FNoName;
   std::string_view prop = name;
   if (takesUnderscore(name)) {
     FPropName = '_';
@@ -270,18 +283,23 @@ __attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(const TClassEntry&
   int i = TLUMORTTICache::ByName(owner.info, prop);
   // Only schema-typed properties bind; anything else is skipped like an unknown name.
   if (i >= 0 && !TLUMORTTICache::ClassType(owner.info, i)) i = -1;
+  slot.key = name.data();
   slot.size = name.size();
   slot.prop = i;
   slot.childCls = nullptr;
   slot.childEntry = nullptr;
-  slot.owner = &owner;
-  slot.key = name.data();
-  if (fresh) ++FBindingCount;
+  if (fresh && keep) {
+    ++owner.nameCount;
+    ++FBindingCount;
+  }
   return slot;
 }
 
 void TLUMOXml::forgetBindings() noexcept {
-  FBindings.clear();
+  for (TClassEntry& e : FEntryStore) {
+    e.names.clear();
+    e.nameCount = 0;
+  }
   FBindingCount = 0;
 }
 

@@ -201,12 +201,28 @@ private:
   // and left when the operation ends, instead of once per element. Entries keep their address
   // for the whole operation.
   using TKind = TLUMOObjectKind;
+  struct TClassEntry;
+  // The property an element or attribute name binds in a class: -1 when none, or when the
+  // property is not schema-typed. Names come from the SAX reader's name table, where an address
+  // keeps its text for the whole read: the answer is kept per (class, address, length).
+  struct TNameSlot {
+    const char* key = nullptr;  // nullptr: unused
+    std::size_t size = 0;
+    std::int32_t prop = -1;
+    // The class of the child last met through this property, and its entry.
+    const ClassInfo* childCls = nullptr;
+    TClassEntry* childEntry = nullptr;
+  };
   struct TClassEntry {
-    PLUMORTTIInfo info;
-    TKind kind;
+    PLUMORTTIInfo info = nullptr;
+    TKind kind = TKind::Record;
     // Arrays: the class of the item New made last, and its entry.
     const ClassInfo* itemCls = nullptr;
     TClassEntry* itemEntry = nullptr;
+    // The names met in this class, by address: a class's own table stays small and warm while
+    // its elements are read, where one table over all classes spread them over all of it.
+    std::vector<TNameSlot> names;
+    std::size_t nameCount = 0;
   };
   TClassEntry& entry(const TXWSDLClass& obj);
   // The entry of `obj` when its class is `*cls`; else looked up, and remembered in the pair.
@@ -237,20 +253,9 @@ private:
   void writeContent(const TXWSDLClass& Obj, const TClassEntry& CE, TStream* MIMEStream,
                     xml::XmlWriter& W, std::string_view NameSpace, std::string_view DefaultNs);
 
-  // The property an element or attribute name binds in the class of `owner`: -1 when none, or
-  // when the property is not schema-typed. Names come from the SAX reader's name table, where an
-  // address keeps its text for the whole read: the answer is kept per (class, address, length).
-  struct TNameSlot {
-    const TClassEntry* owner = nullptr;
-    const char* key = nullptr;
-    std::size_t size = 0;
-    std::int32_t prop = -1;
-    // The class of the child last met through this property, and its entry.
-    const ClassInfo* childCls = nullptr;
-    TClassEntry* childEntry = nullptr;
-  };
-  TNameSlot& bindingOf(const TClassEntry& owner, std::string_view name);
-  TNameSlot& bind(const TClassEntry& owner, std::string_view name);  // bindingOf's slow path
+  // The binding of `name` in the class of `owner`.
+  TNameSlot& bindingOf(TClassEntry& owner, std::string_view name);
+  TNameSlot& bind(TClassEntry& owner, std::string_view name);  // bindingOf's slow path
   void forgetBindings() noexcept;
 
   struct TFailedTagRec {
@@ -288,8 +293,8 @@ private:
   std::vector<TEntrySlot> FEntries;
   std::size_t FEntryCount = 0;
   std::deque<TClassEntry> FEntryStore;
-  std::vector<TNameSlot> FBindings;  // open addressing over (class entry, name address)
-  std::size_t FBindingCount = 0;
+  std::size_t FBindingCount = 0;  // names bound in all classes
+  TNameSlot FNoName;              // the answer for a name without an address
 };
 
 #undef LUMO_XML_REQUEST_WRITER
