@@ -222,7 +222,7 @@ std::size_t nameHash(const char* key) noexcept {
 
 }  // namespace
 
-// Most names sit in their first slot; probing, binding and growing stay out of line.
+// Binding and growing stay out of line.
 inline TLUMOXml::TNameSlot& TLUMOXml::bindingOf(TClassEntry& owner, std::string_view name) {
   const std::size_t mask = owner.names.size() - 1;
   if (mask + 1 != 0) {
