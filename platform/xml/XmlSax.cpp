@@ -118,11 +118,11 @@ struct SaxReader::Impl {
     const xmlChar* at = nullptr;
     std::size_t size = 0;
   };
-  KnownName known[1024];
+  KnownName known[256];
 
   std::string_view name(const xmlChar* s) {
     if (!s) return {};
-    KnownName& k = known[(reinterpret_cast<std::uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> 54];
+    KnownName& k = known[(reinterpret_cast<std::uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> 56];
     if (k.at != s) k = {s, std::strlen(reinterpret_cast<const char*>(s))};
     return {reinterpret_cast<const char*>(s), k.size};
   }
