@@ -196,6 +196,16 @@ inline TLUMOXml::TClassEntry& TLUMOXml::entryOf(const TXWSDLClass& obj, const Cl
   return found;
 }
 
+inline TLUMOXml::TClassEntry& TLUMOXml::childEntryOf(const TXWSDLClass& obj, TNameSlot& b) {
+  const ClassInfo* c = &obj.classInfo();
+  if (c == b.childCls) return *b.childEntry;
+  TClassEntry& found = entry(obj);
+  b.childCls = c;
+  b.childEntry = &found;
+  b.childKind = found.kind;
+  return found;
+}
+
 void TLUMOXml::leaveEntries() noexcept {
   forgetBindings();
   for (TEntrySlot& slot : FEntries)
@@ -714,6 +724,7 @@ void TLUMOXml::XWSDLObjectFromWideString(TXWSDLClass& Obj, std::string_view UTF1
 void TLUMOXml::StartDocument() {
   FCurrObj = nullptr;
   FCurrEntry = nullptr;
+  FCurrKind = TKind::Record;
   FOpen.clear();
   FHasError = false;
   FChrStm.clear();
@@ -728,9 +739,10 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
   if (!FCurrObj) {
     FBaseObj->SetParentClass(nullptr);
     FCurrEntry = &entry(*FBaseObj);
+    FCurrKind = FCurrEntry->kind;
     FCurrObj = FBaseObj;
     FOpen.reserve(64);
-    FOpen.push_back({nullptr, nullptr});
+    FOpen.push_back({nullptr, nullptr, TKind::Record});
     FFailedTag.Valid = true;
   } else {
     if (FFailedTag.Cpt > 0) {
@@ -751,15 +763,17 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
     TXWSDLClass* child = FCurrObj->child(static_cast<std::size_t>(b.prop));
     if (!child) throw Exception("No object for property " + nodeNametopropName(localName));
     child->SetParentClass(FCurrObj);
-    TClassEntry& ce = entryOf(*child, b.childCls, b.childEntry);
-    FOpen.push_back({FCurrObj, FCurrEntry});
-    if (ce.kind == TKind::Array) {
+    TClassEntry& ce = childEntryOf(*child, b);
+    FOpen.push_back({FCurrObj, FCurrEntry, FCurrKind});
+    if (b.childKind == TKind::Array) {
       TXWSDLClass* item = static_cast<TXWSDLArray*>(child)->New();
       item->SetParentClass(FCurrObj);
       FCurrEntry = &entryOf(*item, ce.itemCls, ce.itemEntry);
+      FCurrKind = FCurrEntry->kind;
       FCurrObj = item;
     } else {
       FCurrEntry = &ce;
+      FCurrKind = b.childKind;
       FCurrObj = child;
     }
   }
@@ -770,7 +784,8 @@ void TLUMOXml::StartElement(std::string_view localName, std::string_view, std::s
     // An attribute naming a record or an array has no text to take: it is ignored.
     TXWSDLClass* target = FCurrObj->child(static_cast<std::size_t>(b.prop));
     if (!target) continue;
-    const TKind kind = entryOf(*target, b.childCls, b.childEntry).kind;
+    childEntryOf(*target, b);
+    const TKind kind = b.childKind;
     if (kind != TKind::Record && kind != TKind::Array)
       static_cast<TXWSDLType*>(target)->SetW3CValue(a.value);
   }
@@ -785,7 +800,7 @@ void TLUMOXml::EndElement(std::string_view localName, std::string_view, std::str
     return;
   }
   if (!FCurrObj) return;
-  if (!FChrStm.empty() && (FCurrEntry->kind == TKind::Value || FCurrEntry->kind == TKind::Bytes)) {
+  if (!FChrStm.empty() && (FCurrKind == TKind::Value || FCurrKind == TKind::Bytes)) {
     struct Reset {
       std::string& s;
       ~Reset() { s.clear(); }
@@ -793,12 +808,18 @@ void TLUMOXml::EndElement(std::string_view localName, std::string_view, std::str
     static_cast<TXWSDLType*>(FCurrObj)->SetW3CValue(FChrStm);
   }
   TXWSDLClass* parent = FCurrObj->ParentClass();
-  TOpen up{nullptr, nullptr};
+  TOpen up{nullptr, nullptr, TKind::Record};
   if (!FOpen.empty()) {
     up = FOpen.back();
     FOpen.pop_back();
   }
-  FCurrEntry = up.obj == parent ? up.entry : parent ? &entry(*parent) : nullptr;
+  if (up.obj == parent) {
+    FCurrEntry = up.entry;
+    FCurrKind = up.kind;
+  } else {
+    FCurrEntry = parent ? &entry(*parent) : nullptr;
+    FCurrKind = FCurrEntry ? FCurrEntry->kind : TKind::Record;
+  }
   FCurrObj = parent;
 }
 

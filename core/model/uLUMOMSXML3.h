@@ -209,7 +209,9 @@ private:
     const char* key = nullptr;  // nullptr: unused
     std::size_t size = 0;
     std::int32_t prop = -1;
-    // The class of the child last met through this property, and its entry.
+    // The class of the child last met through this property, its entry and that entry's kind:
+    // the kind read here spares loading the entry of a child that has no children itself.
+    TKind childKind = TKind::Record;
     const ClassInfo* childCls = nullptr;
     TClassEntry* childEntry = nullptr;
   };
@@ -227,6 +229,8 @@ private:
   TClassEntry& entry(const TXWSDLClass& obj);
   // The entry of `obj` when its class is `*cls`; else looked up, and remembered in the pair.
   TClassEntry& entryOf(const TXWSDLClass& obj, const ClassInfo*& cls, TClassEntry*& e);
+  // The same for the child met through `b`, remembered in `b`.
+  TClassEntry& childEntryOf(const TXWSDLClass& obj, TNameSlot& b);
   void leaveEntries() noexcept;
   struct TEntered;  // keeps the entries for one operation
 
@@ -270,10 +274,12 @@ private:
   TXWSDLClass* FBaseObj = nullptr;
   TXWSDLClass* FCurrObj = nullptr;
   TClassEntry* FCurrEntry = nullptr;  // the entry of FCurrObj
+  TKind FCurrKind = TKind::Record;    // and its kind
   // The bound elements that are open, below the current one, with their entries.
   struct TOpen {
     TXWSDLClass* obj;
     TClassEntry* entry;
+    TKind kind;
   };
   std::vector<TOpen> FOpen;
   xml::SaxReader FXMLSAX;
