@@ -268,9 +268,6 @@ struct TextPages {
 
 thread_local TextPages tTextPages __attribute__((tls_model("initial-exec")));
 
-}  // namespace
-
-namespace {
 // A tree as its root's constructor left it, copied for the next roots of its class instead of
 // running every constructor below them again. Only trees of generated classes, whose objects
 // hold no more than their bases' fields, all in the block: every word that points into the

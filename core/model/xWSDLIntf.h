@@ -8,9 +8,11 @@
 // words, a value five) and a tree's objects are placed together: the outermost constructor of a
 // tree takes one block for everything below it, sized by the class's first construction, and
 // every object in the block counts towards its life, so each can still be freed, moved or kept
-// on its own. The slots share one allocation with the owned-children list, a value's text is made
-// when first set, flags fill the component's tail, and what is rarely set (Xmlns, a parent other
-// than the owner, an attribute-name list changed after construction, a code list bound to
+// on its own. From a class's third construction on, a tree of generated classes is copied from
+// an image of an earlier one, and a tree still as made is freed without its objects'
+// destructors. The slots share one allocation with the owned-children list, a value's text is
+// made when first set, flags fill the component's tail, and what is rarely set (Xmlns, a parent
+// other than the owner, an attribute-name list changed after construction, a code list bound to
 // another table) lives in a side block allocated on first use. Until changed, the attribute-name
 // list is the class's, and a code list's table is its class's.
 #include <bit>
