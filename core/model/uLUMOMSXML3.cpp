@@ -328,7 +328,8 @@ void TLUMOXml::forEachChild(const TXWSDLClass& Obj, PLUMORTTIInfo R, std::string
     if (!child) continue;
     const std::string_view name = TLUMORTTICache::Name(R, i);
     const std::string_view ns = child->Xmlns().empty() ? NameSpace : std::string_view(child->Xmlns());
-    visit(TChild{child, name, propNameToNodeName(name), ns, entry(*child).kind});
+    // The kind alone: entering the class of a child that is null or an attribute buys nothing.
+    visit(TChild{child, name, propNameToNodeName(name), ns, LUMOObjectKind(*child)});
   }
 }
 
