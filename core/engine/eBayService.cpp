@@ -51,12 +51,31 @@ constexpr TWriter kWriters[kLUMOXmlServiceCount] = {
     &ILUMOXml::RelatedItemsMgtXWSDLRequestObjectToXMLRequestStream,
 };
 
+// Runs `step` with this thread's engine, kept from call to call: making one and dropping it
+// cost about as much as writing a small request. Each operation of the engine starts afresh,
+// so nothing of one call reaches the next. A step that starts while the kept engine is busy on
+// this thread makes its own.
+template <class Step>
+decltype(auto) withXml(Step&& step) {
+  thread_local TLUMOXml kept;
+  thread_local bool busy = false;
+  if (busy) {
+    TLUMOXml own;
+    return step(own);
+  }
+  busy = true;
+  struct Free {
+    ~Free() { busy = false; }
+  } free;
+  return step(kept);
+}
+
 // Writes the request document with the service's writer.
 void writeRequest(TLUMOXmlService writer, const TLUMORequestCredentials& credentials, const TXWSDLClass& request,
                   std::string_view callName, TStream& document, TStream& attachment, const std::atomic<bool>* abort) {
-  TLUMOXml xml;
-  ILUMOXml& engine = xml;
-  (engine.*kWriters[static_cast<std::size_t>(writer)])(credentials, request, callName, document, &attachment, abort);
+  withXml([&](ILUMOXml& engine) {
+    (engine.*kWriters[static_cast<std::size_t>(writer)])(credentials, request, callName, document, &attachment, abort);
+  });
 }
 
 std::string trimmed(std::string_view s) {
@@ -360,10 +379,7 @@ bool TeBayService::HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMem
     XMLResponse.WriteBuffer(Reply.View());
     Reply.SetPosition(0);
     if (FAbort.load()) return false;
-    {
-      TLUMOXml xml;
-      xml.XMLStreamToXWSDLObject(Response, Reply, &FAbort);
-    }
+    withXml([&](TLUMOXml& xml) { xml.XMLStreamToXWSDLObject(Response, Reply, &FAbort); });
     if (FAbort.load()) return false;
     return ApplyReplyRule(Response);
   } catch (const std::exception&) {

@@ -39,6 +39,7 @@ constexpr char kTagInvalid[] = "LUMO: XML TAG Invalid : ";
 // Text forms are UTF-8 strings and say so in their declaration.
 constexpr char kTextEncoding[] = "UTF-8";
 constexpr std::size_t kMaxReportedName = 256;
+constexpr std::size_t kKeptText = 4096;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -690,6 +691,14 @@ LUMO_XML_REQUEST_WRITER_IMPL(RelatedItemsMgt)
 void TLUMOXml::read(TXWSDLClass& Obj,
                     const std::function<xml::SaxResult(xml::SaxReader&)>& parse) {
   TEntered entered{*this};
+  // An engine kept for later reads must not keep a long text's room.
+  struct Drop {
+    std::string& s;
+    ~Drop() {
+      if (s.capacity() > kKeptText) std::string().swap(s);
+      else s.clear();
+    }
+  } drop{FChrStm};
   try {
     Obj.Clear();
     if (aborted()) return;

@@ -1,6 +1,7 @@
 #pragma once
-// The XML binding engine: schema objects to XML documents and back. Callers make one engine
-// per step (one operation, or a short run on one document) on one thread, and drop it after.
+// The XML binding engine: schema objects to XML documents and back. An engine serves one
+// operation at a time on one thread; each operation starts afresh, so one engine may be kept
+// for many (the services keep one per thread).
 // Text results and arguments are UTF-8 (the library's text type); documents in streams are in
 // the encoding asked for.
 //

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/trading/TradingTest.h"
 
@@ -111,6 +113,32 @@ TEST(TradingReply, RepliesFilledIntoTheCallsClasses) {
   EXPECT_EQ(rs->Item()->ItemID()->GetW3CValue(), "110000000001");
   EXPECT_EQ(rs->Item()->SellingStatus()->CurrentPrice()->currencyID()->GetW3CValue(), "EUR");
   EXPECT_DOUBLE_EQ(rs->Item()->SellingStatus()->CurrentPrice()->GetValue(), 24.5);
+}
+
+// The reader is kept per thread between calls: a reply that broke off inside an element it
+// skipped, or inside a text, must leave nothing for the next reply, on each of several threads.
+TEST(TradingReply, ABrokenReplyLeavesNothingForTheNext) {
+  auto run = [] {
+    for (const char* broken : {"<Ack>Success</Ack><Unknown><Item><Title>Lost", "<Ack>Succ"}) {
+      SCOPED_TRACE(broken);
+      TradingProbe t(nullptr);
+      fill(*t.Session(), {});
+      t.setRequestType("GetItem");
+      auto* rs = t.GetItem().Response();
+      TMemoryStream wire;
+      wire.Assign(reply(broken).substr(0, reply(broken).size() - std::string("</GetItemResponse>").size()));
+      EXPECT_FALSE(t.HTTPResponseToAbstractResponseType(wire, t.xmlResponse(), *rs));
+      EXPECT_EQ(t.err().EType, 4);
+      wire.Assign(reply("<Ack>Warning</Ack><Item><Title>Compass</Title></Item>"));
+      EXPECT_TRUE(t.HTTPResponseToAbstractResponseType(wire, t.xmlResponse(), *rs));
+      EXPECT_EQ(rs->Ack()->GetW3CValue(), "Warning");
+      EXPECT_EQ(rs->Item()->Title()->GetValue(), "Compass");
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back(run);
+  for (std::thread& th : threads) th.join();
+  run();
 }
 
 }  // namespace
