@@ -40,6 +40,9 @@ constexpr char kTagInvalid[] = "LUMO: XML TAG Invalid : ";
 constexpr char kTextEncoding[] = "UTF-8";
 constexpr std::size_t kMaxReportedName = 256;
 constexpr std::size_t kKeptText = 4096;
+// Classes and name slots an engine keeps room for between operations.
+constexpr std::size_t kKeptEntries = 64;
+constexpr std::size_t kKeptNames = 64;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
@@ -173,18 +176,19 @@ TLUMOXml::TClassEntry& TLUMOXml::entry(const TXWSDLClass& obj) {
     while (FEntries[pos].cls) pos = (pos + 1) & mask;
   }
   const TKind kind = LUMOObjectKind(obj);
-  // Room first, so that an entered entry is always recorded and left.
-  FEntryStore.emplace_back();
-  FEntryStore.back().kind = kind;
-  try {
-    FEntryStore.back().info = LUMORTTICache->enterRTTI(&obj, obj.getRTTIID());
-  } catch (...) {
-    FEntryStore.pop_back();
-    throw;
-  }
-  FEntries[pos] = TEntrySlot{cls, &FEntryStore.back()};
+  // Room first, so that an entered entry is always recorded and left. The entries of earlier
+  // operations are taken again, with the room of their name tables.
+  if (FEntryCount == FEntryStore.size()) FEntryStore.emplace_back();
+  TClassEntry& e = FEntryStore[FEntryCount];
+  e.info = LUMORTTICache->enterRTTI(&obj, obj.getRTTIID());
+  e.kind = kind;
+  e.itemCls = nullptr;
+  e.itemEntry = nullptr;
+  e.names.clear();
+  e.nameCount = 0;
+  FEntries[pos] = TEntrySlot{cls, &e};
   ++FEntryCount;
-  return FEntryStore.back();
+  return e;
 }
 
 inline TLUMOXml::TClassEntry& TLUMOXml::entryOf(const TXWSDLClass& obj, const ClassInfo*& cls,
@@ -209,11 +213,19 @@ inline TLUMOXml::TClassEntry& TLUMOXml::childEntryOf(const TXWSDLClass& obj, TNa
 
 void TLUMOXml::leaveEntries() noexcept {
   forgetBindings();
-  for (TEntrySlot& slot : FEntries)
+  for (TEntrySlot& slot : FEntries) {
     if (slot.cls) LUMORTTICache->leaveRTTI(slot.cls->id);
-  FEntries.clear();
+    slot = TEntrySlot{};
+  }
+  // What a large document needed is not kept for the next one.
+  if (FEntries.size() > kKeptEntries) FEntries.clear();
+  if (FEntryStore.size() > kKeptEntries) {
+    FEntryStore.clear();
+  } else {
+    for (TClassEntry& e : FEntryStore)
+      if (e.names.capacity() > kKeptNames) std::vector<TNameSlot>().swap(e.names);
+  }
   FEntryCount = 0;
-  FEntryStore.clear();
 }
 
 namespace {
@@ -307,9 +319,9 @@ __attribute__((noinline)) TLUMOXml::TNameSlot& TLUMOXml::bind(TClassEntry& owner
 }
 
 void TLUMOXml::forgetBindings() noexcept {
-  for (TClassEntry& e : FEntryStore) {
-    e.names.clear();
-    e.nameCount = 0;
+  for (std::size_t i = 0; i < FEntryCount; ++i) {
+    FEntryStore[i].names.clear();
+    FEntryStore[i].nameCount = 0;
   }
   FBindingCount = 0;
 }

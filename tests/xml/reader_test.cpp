@@ -211,6 +211,30 @@ TEST_F(Reader, OneEngineReadsAgainAfterAFailureInsideASkippedElement) {
   EXPECT_EQ(item.Title()->GetValue(), "u");
 }
 
+// An engine takes the class entries of its earlier reads again: nothing bound in one class
+// reaches the class that takes its entry next.
+TEST_F(Reader, OneEngineReadsDocumentsOfOtherClassesInTurn) {
+  TLUMOXml xml;
+  auto readWith = [&](TXWSDLClass& obj, std::string_view doc) {
+    TMemoryStream s;
+    s.Assign(doc);
+    xml.XMLStreamToXWSDLObject(obj, s, nullptr);
+  };
+  TX_ItemType item(nullptr);
+  readWith(item, "<I lang=\"en\"><Title>a</Title><Parts><Value>p1</Value></Parts></I>");
+  EXPECT_EQ(item.Title()->GetValue(), "a");
+  TX_PartType part(nullptr);
+  readWith(part, "<P id=\"q\"><Title>no</Title><Value>w</Value><lang>no</lang></P>");
+  EXPECT_EQ(part.Value()->GetValue(), "w");
+  EXPECT_EQ(part.id()->GetValue(), "q");
+  readWith(item, "<I><Parts><Value>p2</Value></Parts><Parts id=\"3\"/><Title>b</Title></I>");
+  EXPECT_EQ(item.Title()->GetValue(), "b");
+  EXPECT_TRUE(item.lang()->IsNull());
+  ASSERT_EQ(item.Parts()->Count(), 2);
+  EXPECT_EQ(static_cast<TX_PartType*>(item.Parts()->Get(0))->Value()->GetValue(), "p2");
+  EXPECT_EQ(static_cast<TX_PartType*>(item.Parts()->Get(1))->id()->GetValue(), "3");
+}
+
 TEST_F(Reader, HostileDocumentsFailWithTheReadersMessage) {
   std::string deep = "<I>";
   for (int i = 0; i < 10000; ++i) deep += "<Part>";
