@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/AnsiText.h"
 #include "platform/Exceptions.h"
 
 namespace lumo {
@@ -244,23 +245,18 @@ void TComponent::SetDesigning(bool on) noexcept {
 namespace {
 
 // Names compared and hashed ignoring ASCII case, so that a look-up needs no lower-cased copy.
-char lowerAscii(char ch) noexcept { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const noexcept {
     std::size_t h = 14695981039346656037ull;  // FNV-1a
-    for (char ch : s) h = (h ^ static_cast<unsigned char>(lowerAscii(ch))) * 1099511628211ull;
+    for (char ch : s) h = (h ^ static_cast<unsigned char>(LowerAscii(ch))) * 1099511628211ull;
     return h;
   }
 };
 
 struct SameName {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-  }
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameTextAscii(a, b); }
 };
 
 struct Registry {
