@@ -8,7 +8,7 @@
 
 #include "core/engine/eBay.h"
 #include "platform/Streams.h"
-#include "tests/support/LoopbackServer.h"
+#include "examples/standin/LoopbackServer.h"
 
 namespace lumo::example {
 
@@ -25,12 +25,12 @@ inline bool LoadSession(TeBaySession& session, const std::string& file, const st
 }
 
 // A server answering every request with the reply recorded in `replyFile`.
-inline std::unique_ptr<test::LoopbackServer> StartStandIn(const std::string& replyFile) {
+inline std::unique_ptr<standin::LoopbackServer> StartStandIn(const std::string& replyFile) {
   TMemoryStream recorded;
   recorded.LoadFromFile(replyFile);
-  test::ClearProxyEnvironment();  // loopback goes straight to the server
-  auto server = std::make_unique<test::LoopbackServer>();
-  test::Reply reply;
+  standin::ClearProxyEnvironment();  // loopback goes straight to the server
+  auto server = std::make_unique<standin::LoopbackServer>();
+  standin::Reply reply;
   reply.headers = {"Content-Type: text/xml;charset=utf-8"};
   reply.body = recorded.ToString();
   server->SetDefaultReply(reply);

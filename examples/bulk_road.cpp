@@ -17,7 +17,7 @@
 #include "examples/StandIn.h"
 #include "core/model/uLUMOZip.h"
 #include "platform/Streams.h"
-#include "tests/support/LoopbackServer.h"
+#include "examples/standin/LoopbackServer.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ std::string reply(const std::string& call, const std::string& inner) {
 
 // The two services as the stand-in plays them: one job, done after two status calls, whose
 // result file is a zip archive with one report.
-lumo::test::Reply standIn(const lumo::test::RecordedRequest& rq) {
+lumo::standin::Reply standIn(const lumo::standin::RecordedRequest& rq) {
   static int statusCalls = 0;
-  lumo::test::Reply r;
+  lumo::standin::Reply r;
   r.headers = {"Content-Type: text/xml;charset=utf-8"};
   const std::string op = rq.Header("X-EBAY-SOA-OPERATION-NAME");
   if (op == "createUploadJob") {
@@ -77,12 +77,12 @@ int main(int argc, char** argv) {
     lumo::TeBayBulkData bulk(nullptr);
     lumo::TeBayFileTransfer files(nullptr);
     files.SetSession(bulk.Session());
-    std::unique_ptr<lumo::test::LoopbackServer> server;
+    std::unique_ptr<lumo::standin::LoopbackServer> server;
     if (argc > 2) {
       if (!lumo::example::LoadSession(*bulk.Session(), argv[2], argc > 3 ? argv[3] : "Session")) return 2;
     } else {
-      lumo::test::ClearProxyEnvironment();
-      server = std::make_unique<lumo::test::LoopbackServer>();
+      lumo::standin::ClearProxyEnvironment();
+      server = std::make_unique<lumo::standin::LoopbackServer>();
       server->SetResponder(standIn);
       bulk.Session()->setAppID("stand-in-app");
       bulk.Session()->setToken("stand-in-token");

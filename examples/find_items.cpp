@@ -16,12 +16,12 @@
 #include "api1/services/eBayFinding.h"
 #include "examples/StandIn.h"
 #include "platform/Streams.h"
-#include "tests/support/LoopbackServer.h"
+#include "examples/standin/LoopbackServer.h"
 
 namespace {
 
 // The stand-in server, with placeholder keys.
-std::unique_ptr<lumo::test::LoopbackServer> startStandIn(lumo::TeBaySession& session) {
+std::unique_ptr<lumo::standin::LoopbackServer> startStandIn(lumo::TeBaySession& session) {
   auto server = lumo::example::StartStandIn(LUMO_EXAMPLE_REPLY);
   session.setAppID("stand-in-app");
   session.setGlobalID("EBAY-US");
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const std::string keywords = argc > 3 ? argv[3] : "compass";
 
   lumo::TeBayFinding finding(nullptr);
-  std::unique_ptr<lumo::test::LoopbackServer> standIn;
+  std::unique_ptr<lumo::standin::LoopbackServer> standIn;
   try {
     if (argc > 1) {
       if (!lumo::example::LoadSession(*finding.Session(), argv[1], section)) return 2;

@@ -18,12 +18,12 @@
 #include "examples/StandIn.h"
 #include "platform/Messages.h"
 #include "platform/Streams.h"
-#include "tests/support/LoopbackServer.h"
+#include "examples/standin/LoopbackServer.h"
 
 namespace {
 
 // The stand-in server, with placeholder keys.
-std::unique_ptr<lumo::test::LoopbackServer> startStandIn(lumo::TeBaySession& session) {
+std::unique_ptr<lumo::standin::LoopbackServer> startStandIn(lumo::TeBaySession& session) {
   auto server = lumo::example::StartStandIn(LUMO_EXAMPLE_REPLY);
   session.setAppID("stand-in-app");
   session.setDevID("stand-in-dev");
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   const std::string itemID = argc > 3 ? argv[3] : "110000000001";
 
   lumo::TeBayTrading trading(nullptr);
-  std::unique_ptr<lumo::test::LoopbackServer> standIn;
+  std::unique_ptr<lumo::standin::LoopbackServer> standIn;
   try {
     if (argc > 1) {
       if (!lumo::example::LoadSession(*trading.Session(), argv[1], section)) return 2;

@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackServer.h"
+#include "examples/standin/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace lumo::test {
+namespace lumo::standin {
 
 namespace {
 
@@ -593,4 +593,4 @@ void ClearProxyEnvironment() {
   ::setenv("no_proxy", "127.0.0.1,localhost", 1);
 }
 
-}  // namespace lumo::test
+}  // namespace lumo::standin
