@@ -6,6 +6,6 @@ extern "C" LUMO_EXPORT const lumo::TDesignPackageInfo* LumoDesignPackage() {
   static constexpr const char* required[] = {nullptr};
   static constexpr void (*units[])() = {&lumo::eBayRegister1::Register, nullptr};
   static constexpr lumo::TDesignPackageInfo info{"LumoApi1Design", "LumoKit - V4 (Designtime) - API 1",
-                                                 required, units};
+                                                 required, units, lumo::kPaletteBitmaps};
   return &info;
 }

@@ -7,6 +7,6 @@ extern "C" LUMO_EXPORT const lumo::TDesignPackageInfo* LumoDesignPackage() {
   static constexpr const char* required[] = {"LumoApi1Design", nullptr};
   static constexpr void (*units[])() = {&lumo::eBayRegister2::Register, nullptr};
   static constexpr lumo::TDesignPackageInfo info{"LumoDesign2", "LumoKit - V4 (Designtime) - API 2",
-                                                 required, units};
+                                                 required, units, lumo::kPaletteBitmaps};
   return &info;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the two registration units share: the palette page and the units a service
+// What the two registration units share: the palette page, the images and the units a service
 // component's selection editor names.
 #include <string>
 #include <string_view>
@@ -9,6 +9,10 @@
 namespace lumo {
 
 inline constexpr std::string_view kEBayPalettePage = "eBay API";
+
+// The package's palette images, drawn at build time (see design/CMakeLists.txt): one bitmap per
+// component, named after its class in capitals.
+extern const TBitmapResource kPaletteBitmaps[];
 
 // "eBay", the component's unit, its engine and schema units, "LUMOAPI" where asked, "xWSDLIntf".
 inline void RequireServiceUnits(const TGetStrProc& Proc, std::string_view Unit, bool LumoApi) {

@@ -1,7 +1,9 @@
 #pragma once
 // The host side of the design-time interface: loads and unloads design packages, answers what
 // they put on the palette, and drops components on a form the way a form designer does.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,11 @@ LUMO_DESIGN_API std::vector<TPaletteItem> PaletteItems();       // in registrati
 LUMO_DESIGN_API std::vector<TEditorBinding> SelectionEditors();  // in registration order
 // The palette image of a component class is the resource named after it in capitals.
 LUMO_DESIGN_API std::string PaletteBitmapName(const TMetaClass& ComponentClass);
+// A copy of the bytes of the bitmap resource of that name (letter case ignored) that the loaded
+// package carries; nothing when no such package is loaded or it carries no such bitmap. A
+// palette item's image is FindBitmapResource(Item.Package, Item.BitmapName).
+LUMO_DESIGN_API std::optional<std::vector<std::uint8_t>> FindBitmapResource(std::string_view Package,
+                                                                          std::string_view Name);
 
 // A form being designed: the components dropped on it and the units it uses.
 class LUMO_DESIGN_API TDesignForm {

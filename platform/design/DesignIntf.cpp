@@ -15,6 +15,7 @@ namespace {
 struct LoadedPackage {
   TDesignPackage info;
   std::vector<std::string> requires_;
+  const TBitmapResource* bitmaps;  // in the package's own image; valid while it is loaded
   void* handle;
 };
 
@@ -103,7 +104,8 @@ TDesignPackage LoadPackage(const std::string& FileName) {
   const TDesignPackageInfo* info = entry ? entry() : nullptr;
   if (!info || !info->Name || !*info->Name)
     throw Exception("Cannot load package " + FileName + " : it is not a design package");
-  LoadedPackage pkg{{info->Name, info->Description ? info->Description : "", FileName}, {}, handle};
+  LoadedPackage pkg{{info->Name, info->Description ? info->Description : "", FileName}, {}, info->Bitmaps,
+                    handle};
   if (findPackage(p, pkg.info.Name) != p.packages.end())
     throw Exception("Package " + pkg.info.Name + " is already loaded");
   for (const char* const* r = info->Requires; r && *r; ++r) {
@@ -147,6 +149,17 @@ std::vector<TDesignPackage> LoadedPackages() {
   std::vector<TDesignPackage> out;
   for (const LoadedPackage& l : p.packages) out.push_back(l.info);
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> FindBitmapResource(std::string_view Package, std::string_view Name) {
+  Palette& p = palette();
+  // Held while copying, so that the package cannot be unloaded under the bytes.
+  std::lock_guard loading(p.loading);
+  auto it = findPackage(p, Package);
+  if (it == p.packages.end() || !it->bitmaps) return std::nullopt;
+  for (const TBitmapResource* b = it->bitmaps; b->Name; ++b)
+    if (SameTextAscii(b->Name, Name)) return std::vector<std::uint8_t>(b->Data, b->Data + b->Size);
+  return std::nullopt;
 }
 
 std::vector<TPaletteItem> PaletteItems() {

@@ -2,6 +2,8 @@
 // The design-time interface a design package registers through: components on palette pages
 // and the selection editors that name the units a form needs once a component is on it.
 // The host that reads what was registered is in DesignHost.h.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -52,6 +54,13 @@ LUMO_DESIGN_API void RegisterComponents(std::string_view Page,
 LUMO_DESIGN_API void RegisterSelectionEditor(const TMetaClass& ComponentClass,
                                              const TSelectionEditorClass& EditorClass);
 
+// A bitmap resource a package carries: the bytes of a BMP file under a name.
+struct TBitmapResource {
+  const char* Name;
+  const std::uint8_t* Data;
+  std::size_t Size;
+};
+
 // What a design package tells the host, answered by the C function it exports under the name
 // in kDesignPackageEntry.
 struct TDesignPackageInfo {
@@ -59,6 +68,8 @@ struct TDesignPackageInfo {
   const char* Description;
   const char* const* Requires;  // packages that must be loaded before this one; ends with nullptr
   void (*const* Registers)();   // the Register of each of its units, in order; ends with nullptr
+  const TBitmapResource* Bitmaps;  // its bitmap resources, palette images among them; ends with
+                                   // an entry without a name; may be nullptr
 };
 using TDesignPackageEntry = const TDesignPackageInfo* (*)();
 inline constexpr const char* kDesignPackageEntry = "LumoDesignPackage";

@@ -1,11 +1,17 @@
 // The two design packages loaded into a host that links neither API library: what they put on
-// the palette, the units their selection editors name, forms, and loading and unloading.
+// the palette, their palette images, the units their selection editors name, forms, and loading
+// and unloading.
 #include <dlfcn.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +48,44 @@ bool mapped(const char* file) {
   void* h = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
   if (h) dlclose(h);
   return h != nullptr;
+}
+
+std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = v << 8 | b[at + k];
+  return v;
+}
+
+// Checks that the bytes are a BMP file of 24 x 24 pixels at 8 bits with a 256-colour table, and
+// gives its pixels, top row first.
+::testing::AssertionResult IsPaletteBmp(const std::vector<std::uint8_t>& b, std::vector<std::uint8_t>& pixels) {
+  constexpr std::size_t kHeaders = 14 + 40;
+  if (b.size() < kHeaders || b[0] != 'B' || b[1] != 'M')
+    return ::testing::AssertionFailure() << "no BMP file header";
+  if (le(b, 2, 4) != b.size())
+    return ::testing::AssertionFailure() << "file size " << le(b, 2, 4) << " of " << b.size();
+  if (le(b, 14, 4) != 40) return ::testing::AssertionFailure() << "info header of " << le(b, 14, 4) << " bytes";
+  const auto width = static_cast<std::int32_t>(le(b, 18, 4));
+  const auto height = static_cast<std::int32_t>(le(b, 22, 4));
+  if (width != 24 || std::abs(height) != 24)
+    return ::testing::AssertionFailure() << width << " x " << height << " pixels";
+  if (le(b, 26, 2) != 1 || le(b, 28, 2) != 8 || le(b, 30, 4) != 0)
+    return ::testing::AssertionFailure() << "not one plane of uncompressed 8-bit pixels";
+  const std::uint32_t colours = le(b, 46, 4) ? le(b, 46, 4) : 256;
+  if (colours != 256) return ::testing::AssertionFailure() << colours << " colours";
+  const std::size_t offset = le(b, 10, 4);
+  constexpr std::size_t kStride = 24;  // rows are padded to 4 bytes
+  if (offset < kHeaders + 4 * colours || offset + kStride * 24 > b.size())
+    return ::testing::AssertionFailure() << "pixels at " << offset << " of " << b.size() << " bytes";
+  if (le(b, 34, 4) != 0 && le(b, 34, 4) != kStride * 24)
+    return ::testing::AssertionFailure() << "image size " << le(b, 34, 4);
+  pixels.clear();
+  for (int row = 0; row < 24; ++row) {
+    const std::size_t at = offset + kStride * static_cast<std::size_t>(height > 0 ? 23 - row : row);
+    pixels.insert(pixels.end(), b.begin() + static_cast<std::ptrdiff_t>(at),
+                  b.begin() + static_cast<std::ptrdiff_t>(at + 24));
+  }
+  return ::testing::AssertionSuccess();
 }
 
 class Palette : public ::testing::Test {
@@ -85,6 +129,54 @@ TEST_F(Palette, TwelveThenSixteenComponentsOnOnePageWithTheirEditors) {
   std::vector<std::string> packages;
   for (const TDesignPackage& p : LoadedPackages()) packages.push_back(p.Name);
   EXPECT_THAT(packages, ElementsAre("LumoApi1Design", "LumoDesign2"));
+}
+
+// Each item's image is found in the package that put it on the palette, under the item's bitmap
+// name, and shows a picture of its own.
+TEST_F(Palette, EveryItemHasItsOwnImageInItsPackage) {
+  LoadPackage(LUMO_API1_DESIGN);
+  LoadPackage(LUMO_DESIGN2);
+  const std::vector<TPaletteItem> items = PaletteItems();
+  ASSERT_EQ(items.size(), 16u);
+  std::set<std::vector<std::uint8_t>> pictures;
+  for (const TPaletteItem& i : items) {
+    SCOPED_TRACE(i.BitmapName);
+    const std::optional<std::vector<std::uint8_t>> bmp = FindBitmapResource(i.Package, i.BitmapName);
+    ASSERT_TRUE(bmp.has_value());
+    std::vector<std::uint8_t> pixels;
+    ASSERT_TRUE(IsPaletteBmp(*bmp, pixels));
+    EXPECT_GT(std::set<std::uint8_t>(pixels.begin(), pixels.end()).size(), 1u) << "a blank image";
+    pictures.insert(pixels);
+    // Resource names ignore letter case.
+    std::string lower = i.BitmapName;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    EXPECT_EQ(FindBitmapResource(i.Package, lower), bmp);
+  }
+  EXPECT_EQ(pictures.size(), items.size()) << "two components share a picture";
+}
+
+TEST_F(Palette, AnImageIsFoundOnlyInALoadedPackageThatCarriesIt) {
+  LoadPackage(LUMO_API1_DESIGN);
+  LoadPackage(LUMO_DESIGN2);
+  ASSERT_TRUE(FindBitmapResource("LumoApi1Design", "TEBAYFINDING"));
+  ASSERT_TRUE(FindBitmapResource("lumodesign2", "TEBAYRETURNMGT"));
+  struct Row {
+    const char* package;
+    const char* name;
+  };
+  const Row rows[] = {{"LumoApi1Design", "TEBAYNOTHING"},   {"LumoApi1Design", ""},
+                      {"LumoApi1Design", "TEBAYFINDIN"},    {"LumoApi1Design", "TEBAYFINDINGS"},
+                      {"LumoApi1Design", "TEBAYRETURNMGT"},  // the other package's
+                      {"LumoDesign2", "TEBAYFINDING"},       {"Nothing", "TEBAYFINDING"},
+                      {"", "TEBAYFINDING"}};
+  for (const Row& row : rows)
+    EXPECT_FALSE(FindBitmapResource(row.package, row.name)) << row.package << " " << row.name;
+
+  // An unloaded package's images go with it.
+  UnloadPackage("LumoDesign2");
+  EXPECT_FALSE(FindBitmapResource("LumoDesign2", "TEBAYRETURNMGT"));
+  EXPECT_TRUE(FindBitmapResource("LumoApi1Design", "TEBAYMERCHANTDATA"));
 }
 
 TEST_F(Palette, EveryEditorNamesItsUnits) {
