@@ -389,9 +389,11 @@ bool TeBayService::HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMem
 
 bool TeBayService::ApplyReplyRule(TXWSDLClass& Response) {
   const bool soa = FRow.Errors == TeBayErrorStyle::ErrorMessage;
-  // An acknowledgement without text counts as none.
+  // Only a null acknowledgement (no element, or one without text) means the server does not
+  // know the call. A blank one is read as a set, empty text: it is a failure like any other
+  // text, and the reply's own error entry tells why.
   std::string ack;
-  if (!valueOf(&Response, soa ? "ack" : "Ack", ack) || ack.empty()) {
+  if (!valueOf(&Response, soa ? "ack" : "Ack", ack)) {
     setLUMOError(FErr, 12, FRequestType.get());
     FSuccess = false;
     return false;

@@ -159,8 +159,9 @@ protected:
   // The row's header lines, in order, read from the session as they are built.
   void AddServiceHeaders(TStringList& headers, const std::string& callName);
   // The acknowledgement and first error entry of a read reply, by the row's style: sets
-  // FSuccess and the error record, answers FSuccess. Entry 12 with the call name when there
-  // is no acknowledgement text.
+  // FSuccess and the error record, answers FSuccess. Entry 12 with the call name only when the
+  // acknowledgement is null; any text but "Success" and "Warning", a blank one included, fails
+  // with the first error entry (entry 5), or leaves the record as it was when there is none.
   bool ApplyReplyRule(TXWSDLClass& Response);
   // The multipart/form-data body: the document as part "XML", the bytes as part "DATA".
   // Peers rely on this framing byte for byte.

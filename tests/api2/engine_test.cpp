@@ -195,6 +195,7 @@ TEST_P(Api2Engine, ReplyRule) {
       {"partial failure", with("PartialFailure", "-5"), false, {2, "-5", "EBAY Error : Invalid case id."}},
       {"failure without entry", with("Failure"), false, ErrorTable(0)},
       {"lower-case success", with("success"), false, ErrorTable(0)},
+      {"blank ack", with(" ", "12"), false, {2, "12", "EBAY Error : Invalid case id."}},
       {"warning whose id is no number", with("Warning", "x1"), true, ErrorTable(0)},
       {"no ack", "<getVersionResponse><version>1</version></getVersionResponse>", false,
        {2, "2", "Call not supported by server : getVersion"}},

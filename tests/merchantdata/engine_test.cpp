@@ -151,6 +151,9 @@ TEST_F(MerchantDataEngine, ReplyRule) {
                                                 "</ShortMessage></Errors>"),
        false, 0, "", ""},
       {"partial failure", Response("<Ack>PartialFailure</Ack>"), false, 0, "", ""},
+      {"blank ack", Response("<Ack> </Ack><Errors><ShortMessage>Blank</ShortMessage><ErrorCode>3</ErrorCode>"
+                             "</Errors>"),
+       false, 5, "Blank", "3"},
       {"no ack", Response("<Timestamp>2026-01-01T00:00:00Z</Timestamp>"), false, 12,
        "AddFixedPriceItem", ""},
       {"no xml", "<html>oops", false, 4, "", ""},

@@ -52,7 +52,8 @@ TEST(TradingReply, RuleTable) {
       {"unknown ack", reply("<Ack>CustomCode</Ack>" + error("6", "New")), false, 2, "6", "EBAY Error : New"},
       {"no ack", reply(""), false, 2, "2", "Call not supported by server : GetItem"},
       {"empty ack", reply("<Ack/>"), false, 2, "2", "Call not supported by server : GetItem"},
-      {"blank ack", reply("<Ack>  </Ack>"), false, 2, "2", "Call not supported by server : GetItem"},
+      {"blank ack", reply("<Ack>  </Ack>" + error("10", "Blank ack")), false, 2, "10", "EBAY Error : Blank ack"},
+      {"blank ack without errors", reply("<Ack>  </Ack>"), false, 0, "0", ""},
       {"not xml", "<html>Bad gateway", false, 4, "2", "XML Parsing Error", false},
       {"value a closed list refuses",
        reply("<Ack>Success</Ack><Item><ShippingPackageDetails><MeasurementUnit>Imperial</MeasurementUnit>"
