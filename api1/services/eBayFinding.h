@@ -31,7 +31,8 @@ class LUMO_API1_API TeBayFinding : public TCustomeBayFinding {
 public:
   // One property per call, in ASCII order of the names; they create nothing and never raise.
   // findItemsByImage and findItemsForFavoriteSearch have none: their request and response
-  // classes go to SetRequest and SetResponse directly.
+  // classes go to SetRequest and SetResponse directly, as objects made with new (a call
+  // property of another call frees them).
 #define LUMO_SCHEMA_CALL(Name, Req, Resp) LUMO_CALL_PROPERTY(F, Name, Req, Resp)
 #include "gen/finding/FindingCalls.inc"
 #undef LUMO_SCHEMA_CALL

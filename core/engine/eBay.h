@@ -262,7 +262,8 @@ public:
   // Asks the running call to stop; for a started call, waits for its end (dispatching its
   // end message when called on the thread that owns it).
   void Abort();
-  // Empties the XML buffers and the transport's buffers; frees the request and response.
+  // Empties the XML buffers and the transport's buffers; frees the request and response,
+  // whoever made them, and leaves both slots empty.
   void Clear();
   // Error record with the caller's text and code (EType 6, as a local failure).
   void SetCustomError(std::string_view ErrorText, std::string_view ErrorCode);

@@ -264,8 +264,11 @@ private:
 // In the class body of an engine TCustomeBay<S>: the typed Request, Response, OnSuccess and
 // OnError, each raising "TeBay is Busy" first while a call runs; reading a held object of
 // another class raises EInvalidCast; writing does not free the object held before and does not
-// change the new object's owner, and a slot empties when its object is freed. Also the
-// destructor, which ends a running call before the engine goes.
+// change the new object's owner, and a slot empties when its object is freed. A held object is
+// freed, whoever made it, by a call property or switcher that needs other classes and by
+// Clear, and at the component's destruction when the component owns it: an object written
+// here is made with new, best with the component as owner. Also the destructor, which ends a
+// running call before the engine goes.
 #define LUMO_SERVICE_ENGINE(Self, RequestT, ResponseT)                                     \
 public:                                                                                    \
   ~Self() override { BeforeDestruction(); }                                                \

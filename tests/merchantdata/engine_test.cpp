@@ -222,6 +222,63 @@ TEST(MerchantDataSwitcher, KeepDeriveAndSwitch) {
   EXPECT_EQ(md.Response()->ClassName(), "TeBayMD_EndFixedPriceItemResponse");
 }
 
+// Records which watched components were freed, in order.
+class FreeWatch : public TComponent {
+public:
+  FreeWatch() : TComponent(nullptr) {}
+  void Watch(TComponent* c) { FreeNotification(c); }
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove) freed.push_back(c);
+  }
+  std::vector<const TComponent*> freed;
+};
+
+// Assigned objects made with new, whatever their owner, are freed by a switch to other classes
+// and by Clear, each once, and leave no dangling slot; the destruction frees only what the
+// component owns.
+TEST(MerchantDataSwitcher, AssignedHeapObjectsAreFreedOnceBySwitchClearAndDestruction) {
+  FreeWatch watch;
+  TComponent holder(nullptr);
+  auto md = std::make_unique<MerchantDataProbe>(nullptr);
+  TeBayMD_Abstract_function& f = md->function();
+
+  auto* rq = new TeBayMD_AddItemRequest(nullptr);
+  auto* rs = new TeBayMD_AddItemResponse(&holder);
+  md->SetRequest(rq);
+  md->SetResponse(rs);
+  watch.Watch(rq);
+  watch.Watch(rs);
+  TeBayMD_AbstractRequestType* end = f.getRequestAs(TeBayMD_EndItemRequest::Meta, TeBayMD_EndItemResponse::Meta);
+  TeBayMD_AbstractResponseType* endResponse = md->Response();
+  EXPECT_EQ(watch.freed, (std::vector<const TComponent*>{rq, rs}));
+  EXPECT_EQ(holder.ComponentCount(), 0);  // the freed response left its owner
+  EXPECT_EQ(md->Request(), end);
+  EXPECT_EQ(end->ClassName(), "TeBayMD_EndItemRequest");
+  EXPECT_EQ(end->Owner(), md.get());
+  EXPECT_EQ(endResponse->ClassName(), "TeBayMD_EndItemResponse");
+
+  watch.Watch(end);
+  watch.Watch(endResponse);
+  md->Clear();
+  EXPECT_EQ(md->Request(), nullptr);
+  EXPECT_EQ(md->Response(), nullptr);
+  EXPECT_EQ(watch.freed, (std::vector<const TComponent*>{rq, rs, end, endResponse}));
+  EXPECT_FALSE(md->Call());  // nothing held: refused, nothing reached
+
+  // Owned by the component: freed with it. Owned by nobody: still the application's.
+  auto* owned = new TeBayMD_AddItemRequest(md.get());
+  auto* mine = new TeBayMD_AddItemResponse(nullptr);
+  md->SetRequest(owned);
+  md->SetResponse(mine);
+  watch.Watch(owned);
+  watch.Watch(mine);
+  md.reset();
+  EXPECT_EQ(watch.freed, (std::vector<const TComponent*>{rq, rs, end, endResponse, owned}));
+  delete mine;
+  EXPECT_EQ(watch.freed.back(), mine);
+}
+
 // A class that is no merchant-data request or response is refused before anything is freed.
 TEST(MerchantDataSwitcher, RefusesForeignClassesBeforeFreeingAnything) {
   MerchantDataProbe md(nullptr);
