@@ -487,12 +487,14 @@ void TeBay::clearBuffers() {
 void TeBay::Clear() {
   RaiseBusy();
   clearBuffers();
+  // The request goes first while the response slot still names its object: a response the
+  // request owns goes with it, and its free notification empties that slot.
   TXWSDLClass* req = FRequest;
-  TXWSDLClass* resp = FResponse;
   FRequest = nullptr;
+  if (req != FResponse) delete req;
+  TXWSDLClass* resp = FResponse;
   FResponse = nullptr;
-  delete req;
-  if (resp != req) delete resp;
+  delete resp;
 }
 
 bool TeBay::CheckHTTPLayer() {

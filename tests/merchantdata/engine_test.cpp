@@ -307,5 +307,41 @@ TEST(MerchantDataSwitcher, ApplicationFreedObjectsLeaveTheSlotEmpty) {
   EXPECT_FALSE(md.Call());  // no request: refused by the engine, not a crash
 }
 
+// A held object owned by the other held one is freed once, with its owner, by Clear and by a
+// switch to other classes, whichever of the two owns the other.
+TEST(MerchantDataSwitcher, HeldObjectsOwnedByEachOtherAreFreedOnce) {
+  for (const bool responseInRequest : {true, false}) {
+    SCOPED_TRACE(responseInRequest ? "response owned by the request" : "request owned by the response");
+    for (const bool byClear : {true, false}) {
+      SCOPED_TRACE(byClear ? "Clear" : "switch");
+      FreeWatch watch;
+      MerchantDataProbe md(nullptr);
+      TeBayMD_AddItemRequest* rq = nullptr;
+      TeBayMD_AddItemResponse* rs = nullptr;
+      if (responseInRequest) {
+        rq = new TeBayMD_AddItemRequest(nullptr);
+        rs = new TeBayMD_AddItemResponse(rq);
+      } else {
+        rs = new TeBayMD_AddItemResponse(nullptr);
+        rq = new TeBayMD_AddItemRequest(rs);
+      }
+      md.SetRequest(rq);
+      md.SetResponse(rs);
+      watch.Watch(rq);
+      watch.Watch(rs);
+      if (byClear) {
+        md.Clear();
+        EXPECT_EQ(md.Request(), nullptr);
+        EXPECT_EQ(md.Response(), nullptr);
+      } else {
+        md.function().getRequestAs(TeBayMD_EndItemRequest::Meta, TeBayMD_EndItemResponse::Meta);
+        EXPECT_EQ(md.Request()->ClassName(), "TeBayMD_EndItemRequest");
+        EXPECT_EQ(md.Response()->ClassName(), "TeBayMD_EndItemResponse");
+      }
+      EXPECT_EQ(watch.freed.size(), 2u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo
