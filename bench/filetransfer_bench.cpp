@@ -2,6 +2,10 @@
 // package) and downloaded (the package split, the archive unpacked), each beside a bare libcurl
 // POST or GET of the same bytes to the same server. Each reports MB/s of the file and the peak
 // of memory allocated during one run per MB of it.
+//
+// Then 100 MB download replies built against the package split, each read as the call reads a
+// reply that has come in (split, then read as XML), and the split's delimiter search over them
+// alone: the time must grow with the reply's size, not with its square.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -113,6 +117,67 @@ void BM_Download(benchmark::State& state) {
   report(state, static_cast<double>(scope.Extra()));
 }
 
+// The shapes of hostile reply: a first line far longer than a MIME delimiter line; a delimiter
+// line of the greatest length followed by its own letter (the worst case of a Horspool search);
+// and near misses of that delimiter one after the other (the most steps of a linear one).
+enum class Hostile : std::uint8_t { LongFirstLine, BoundedThenLetters, NearMisses };
+
+const std::string& hostileReply(Hostile shape) {
+  static std::string replies[3];
+  std::string& r = replies[static_cast<int>(shape)];
+  if (!r.empty()) return r;
+  const std::string boundary(70, 'a');
+  switch (shape) {
+    case Hostile::LongFirstLine:
+      r = "--" + std::string(100000, 'a') + "\r\n\r\n";
+      break;
+    case Hostile::BoundedThenLetters:
+      r = "--" + boundary + "\r\n\r\n";
+      break;
+    case Hostile::NearMisses:
+      r = "--" + boundary + "\r\n\r\n";
+      r.reserve(kFileSize + 80);
+      while (r.size() < kFileSize) r += "\r\n--" + boundary.substr(1) + "b";
+      break;
+  }
+  r.resize(kFileSize, 'a');
+  return r;
+}
+
+class ReplyReader : public TeBayFileTransfer {
+public:
+  using TeBayFileTransfer::TeBayFileTransfer;
+  bool read(TMemoryStream& reply, TXWSDLClass& response) {
+    FXMLResponseStream->Clear();
+    return HTTPResponseToAbstractResponseType(reply, *FXMLResponseStream, response);
+  }
+};
+
+// The download reply step on a hostile reply: none of them is a package, so each ends unreadable.
+void BM_HostileReplyRead(benchmark::State& state, Hostile shape) {
+  const std::string& body = hostileReply(shape);
+  ReplyReader reader(nullptr);
+  TeBayFT_DownloadFileResponse response(nullptr);
+  TMemoryStream reply;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reply.Assign(body);  // an unreadable reply is emptied
+    state.ResumeTiming();
+    if (reader.read(reply, response)) return state.SkipWithError("a hostile reply was read as a package");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
+// The split's longest search alone: the delimiter line after a CR LF, from the first blank line.
+void BM_DelimiterSearch(benchmark::State& state, Hostile shape) {
+  const std::string& body = hostileReply(shape);
+  const std::string delimiter = "\r\n" + body.substr(0, body.find("\r\n"));
+  const std::size_t from = body.find("\r\n\r\n");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TCustomeBayFileTransfer::BytePos(body, delimiter, from));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+
 std::size_t collect(char* p, size_t, size_t n, void* out) {
   static_cast<std::string*>(out)->append(p, n);
   return n;
@@ -150,5 +215,11 @@ BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3
 BENCHMARK(BM_BareCurlPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareCurlGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_HostileReplyRead, long_first_line, Hostile::LongFirstLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyRead, bounded_then_letters, Hostile::BoundedThenLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyRead, near_misses, Hostile::NearMisses)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DelimiterSearch, long_first_line, Hostile::LongFirstLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DelimiterSearch, bounded_then_letters, Hostile::BoundedThenLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DelimiterSearch, near_misses, Hostile::NearMisses)->Unit(benchmark::kMillisecond);
 
 }  // namespace

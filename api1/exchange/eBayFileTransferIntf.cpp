@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engine/LUMOError.h"
 #include "core/model/uLUMOMSXML3.h"
@@ -56,26 +58,39 @@ std::string baseName(std::string_view path) {
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
-// Where the parts of a download package lie in the reply; none when a marker is missing.
+// A MIME boundary has at most 70 characters (RFC 2046), so a delimiter line has at most 72
+// bytes: a reply whose first line is longer is no package.
+constexpr std::size_t kMaxDelimiterLine = 2 + 70;
+
+// How often a search over a reply looks at the abort flag.
+constexpr std::size_t kAbortSlice = 256u << 10;
+
+// Where the parts of a download package lie in the reply.
 struct Package {
   std::string_view xml;
   std::size_t archiveAt = 0;
 };
 
-bool splitPackage(std::string_view reply, Package& p) {
+enum class Split : std::uint8_t { Package, Plain, Aborted };
+
+// Plain: a marker is missing, so the reply is read as plain XML.
+Split splitPackage(std::string_view reply, const std::atomic<bool>& abort, Package& p) {
   using E = TCustomeBayFileTransfer;
-  const std::ptrdiff_t b = E::BytePos(reply, kCRLF, 0);
-  if (b <= 0 || !reply.starts_with("--")) return false;
+  const std::ptrdiff_t b = E::BytePos(reply.substr(0, kMaxDelimiterLine + kCRLF.size()), kCRLF, 0);
+  if (b <= 0 || !reply.starts_with("--")) return Split::Plain;
   const std::string delimiter = std::string(kCRLF) + std::string(reply.substr(0, static_cast<std::size_t>(b)));
-  const std::ptrdiff_t c = E::BytePos(reply, kBlankLine, static_cast<std::size_t>(b));
-  if (c < 0) return false;
-  const std::ptrdiff_t d = E::BytePos(reply, delimiter, static_cast<std::size_t>(c));
-  if (d < c + 4) return false;
-  const std::ptrdiff_t a = E::BytePos(reply, kBlankLine, static_cast<std::size_t>(d) + 2);
-  if (a < 0) return false;
+  // A search that finds nothing may have been cut short by an abort.
+  const auto missing = [&] { return abort.load() ? Split::Aborted : Split::Plain; };
+  const std::ptrdiff_t c = E::BytePos(reply, kBlankLine, static_cast<std::size_t>(b), &abort);
+  if (c < 0) return missing();
+  const std::ptrdiff_t d = E::BytePos(reply, delimiter, static_cast<std::size_t>(c), &abort);
+  if (d < 0) return missing();
+  if (d < c + 4) return Split::Plain;
+  const std::ptrdiff_t a = E::BytePos(reply, kBlankLine, static_cast<std::size_t>(d) + 2, &abort);
+  if (a < 0) return missing();
   p.xml = reply.substr(static_cast<std::size_t>(c) + 4, static_cast<std::size_t>(d - c - 4));
   p.archiveAt = static_cast<std::size_t>(a) + 4;
-  return true;
+  return Split::Package;
 }
 
 // Runs a routine when the scope ends, whatever happens in it.
@@ -93,13 +108,58 @@ private:
 }  // namespace
 
 std::ptrdiff_t TCustomeBayFileTransfer::BytePos(std::string_view buffer, std::string_view pattern,
-                                               std::size_t from) {
-  if (pattern.empty()) return 0;
-  if (from > buffer.size() || buffer.size() - from < pattern.size()) return -1;
-  const auto begin = buffer.begin() + static_cast<std::ptrdiff_t>(from);
-  const auto at = std::search(begin, buffer.end(),
-                              std::boyer_moore_horspool_searcher(pattern.begin(), pattern.end()));
-  return at == buffer.end() ? -1 : at - buffer.begin();
+                                               std::size_t from, const std::atomic<bool>* abort) {
+  const std::size_t m = pattern.size();
+  if (m == 0) return 0;
+  const std::size_t n = buffer.size();
+  if (from > n || n - from < m) return -1;
+  // Knuth-Morris-Pratt: border[i] is the length of the longest proper prefix of pattern[0..i]
+  // that also ends it, where a partial match goes on after a byte that does not fit.
+  std::vector<std::size_t> border(m, 0);
+  for (std::size_t i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
+    if (pattern[i] == pattern[k]) ++k;
+    border[i] = k;
+  }
+  const char* const p = buffer.data();
+  std::size_t k = 0;  // bytes of the pattern matched just before p[i]
+  for (std::size_t i = from; i < n;) {
+    if (abort != nullptr && abort->load()) return -1;
+    const std::size_t limit = std::min(n, i + kAbortSlice);
+    while (i < limit) {
+      if (k == 0) {
+        // No partial match open: straight on to the next byte that could begin one.
+        const void* hit = std::memchr(p + i, pattern[0], limit - i);
+        if (hit == nullptr) {
+          i = limit;
+          break;
+        }
+        i = static_cast<std::size_t>(static_cast<const char*>(hit) - p) + 1;
+        k = 1;
+      }
+      // Eight bytes at a time while both have them, then byte by byte.
+      while (k + 8 <= m && i + 8 <= limit) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, pattern.data() + k, 8);
+        if (a != b) break;
+        i += 8;
+        k += 8;
+      }
+      while (k < m && i < limit && p[i] == pattern[k]) {
+        ++i;
+        ++k;
+      }
+      if (k == m) return static_cast<std::ptrdiff_t>(i - m);
+      if (i == limit) break;  // the partial match goes on in the next slice
+      // p[i] breaks the partial match: go on from the longest border of it that p[i] extends.
+      while (k > 0 && p[i] != pattern[k]) k = border[k - 1];
+      if (p[i] == pattern[k]) ++k;
+      ++i;
+      if (k == m) return static_cast<std::ptrdiff_t>(i - m);
+    }
+  }
+  return -1;
 }
 
 bool TCustomeBayFileTransfer::MakeDaCall() {
@@ -207,7 +267,9 @@ bool TCustomeBayFileTransfer::HTTPResponseToAbstractResponseType(TMemoryStream& 
   auto success = [&] { return !rs.ack()->IsNull() && rs.ack()->GetW3CValue() == "Success"; };
 
   Package package;
-  if (!splitPackage(Reply.View(), package)) {
+  const Split split = splitPackage(Reply.View(), FAbort, package);
+  if (split == Split::Aborted) return false;  // the call ends as aborted
+  if (split == Split::Plain) {
     // No package: a service error sent as plain XML still reads; a success cannot be one.
     const bool ok = TeBayService::HTTPResponseToAbstractResponseType(Reply, XMLResponse, Response);
     return ok && success() ? unreadable() : ok;

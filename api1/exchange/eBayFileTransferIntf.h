@@ -7,6 +7,7 @@
 //
 // An upload holds the file, the archive made from it and the package in memory at once; a
 // download holds the reply and the unpacked entry.
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -43,8 +44,11 @@ public:
   static constexpr std::string_view kFileContentID = "urn:uuid:4A51606E0C0D1";
 
   // The offset of the first `pattern` in `buffer` that begins at `from` or later and lies wholly
-  // inside it; -1 when there is none, 0 for an empty pattern.
-  static std::ptrdiff_t BytePos(std::string_view buffer, std::string_view pattern, std::size_t from);
+  // inside it; -1 when there is none, 0 for an empty pattern. Linear in the buffer's length
+  // whatever the bytes, so a reply cannot be built to stall it. With `abort`, the flag is read
+  // every 256 KiB and a set flag ends the search with -1.
+  static std::ptrdiff_t BytePos(std::string_view buffer, std::string_view pattern, std::size_t from,
+                                const std::atomic<bool>* abort = nullptr);
 
 protected:
   bool MakeDaCall() override;
@@ -54,7 +58,8 @@ protected:
                                         TStringList& Headers, TMemoryStream& Body);
   // downloadFile: the package split, its XML part read and, on an exact "Success", the first
   // entry of its archive unpacked into fileAttachment.Data; any other call: the kit's plain
-  // reply. A download reply without the package's markers is read as plain XML.
+  // reply. A download reply without the package's markers, or whose first line is longer than
+  // a MIME delimiter line can be, is read as plain XML. The split stops when the call is aborted.
   bool HTTPResponseToAbstractResponseType(TMemoryStream& Reply, TMemoryStream& XMLResponse,
                                           TXWSDLClass& Response);
 

@@ -2,17 +2,21 @@
 // rules, the download package split and unpacked, and what a hostile or broken package gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <semaphore>
 #include <string>
 #include <vector>
 
 #include "api1/exchange/eBayFileTransfer.h"
+#include "core/engine/eBayWinInetHTTPLayer.h"
 #include "core/model/uLUMOZip.h"
 #include "platform/http/HttpEngine.h"
 #include "tests/engine/TempDir.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MessagePump.h"
 
 namespace lumo {
 namespace {
@@ -29,6 +33,22 @@ public:
   std::string xmlRequest() const { return std::string(FXMLRequestStream->View()); }
   std::string xmlResponse() const { return std::string(FXMLResponseStream->View()); }
 };
+
+// The default transport, telling the test each time a reply has come in whole: whatever the call
+// does after that is the engine's own work on the reply.
+class ReplyInHTTPLayer : public TeBayWinInetHTTPLayer {
+  LUMO_COMPONENT(ReplyInHTTPLayer, TeBayWinInetHTTPLayer)
+public:
+  using TeBayWinInetHTTPLayer::TeBayWinInetHTTPLayer;
+  bool Call(const std::string& URL, const std::string& Method, bool Compression, std::uint16_t TimeoutSec,
+            std::uint16_t MaxRetries, TLUMOError& Err, const std::atomic<bool>* PAbort) override {
+    const bool ok = TeBayWinInetHTTPLayer::Call(URL, Method, Compression, TimeoutSec, MaxRetries, Err, PAbort);
+    arrived.release();
+    return ok;
+  }
+  static inline std::binary_semaphore arrived{0};
+};
+LUMO_COMPONENT_IMPL(ReplyInHTTPLayer, TeBayWinInetHTTPLayer)
 
 // A zip archive of the given entries, as the core writes it.
 std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -61,11 +81,29 @@ std::string DownloadXml(std::string_view ack, std::string_view extra = "") {
 }
 
 // The package the service sends for a download: the XML part, then the archive.
-std::string Package(const std::string& xml, const std::string& archive) {
-  return "--uuid:8ab6\r\nContent-Type: application/xop+xml; charset=utf-8; type=\"text/xml\"\r\n"
+std::string Package(const std::string& xml, const std::string& archive, const std::string& boundary = "uuid:8ab6") {
+  return "--" + boundary + "\r\nContent-Type: application/xop+xml; charset=utf-8; type=\"text/xml\"\r\n"
          "Content-Transfer-Encoding: binary\r\nContent-ID: <0.urn:uuid:F0>\r\n\r\n" + xml +
-         "\r\n--uuid:8ab6\r\nContent-Type: application/zip\r\nContent-Transfer-Encoding: binary\r\n"
-         "Content-ID: <urn:uuid:F1>\r\n\r\n" + archive + "\r\n--uuid:8ab6--";
+         "\r\n--" + boundary + "\r\nContent-Type: application/zip\r\nContent-Transfer-Encoding: binary\r\n"
+         "Content-ID: <urn:uuid:F1>\r\n\r\n" + archive + "\r\n--" + boundary + "--";
+}
+
+// A reply built against the package split: a first line of "--" and `line` letters, the
+// first part's blank line, then letters up to `size` bytes in all.
+std::string LongDelimiterReply(std::size_t line, std::size_t size) {
+  std::string r = "--" + std::string(line, 'a') + "\r\n\r\n";
+  r.resize(size, 'a');
+  return r;
+}
+
+// A bounded delimiter line, then near misses of it up to `size` bytes: each one a CR LF and the
+// delimiter with its last letter changed, so a search has to look at every one.
+std::string NearMissReply(std::size_t size) {
+  const std::string boundary(70, 'a');
+  std::string r = "--" + boundary + "\r\nContent-Type: application/xop+xml\r\n\r\n";
+  const std::string miss = "\r\n--" + boundary.substr(1) + "b";
+  while (r.size() < size) r += miss;
+  return r;
 }
 
 Reply Raw(std::string body) {
@@ -260,6 +298,10 @@ TEST_F(FileTransfer, DownloadReplies) {
       {"truncated archive", Package(DownloadXml("Success"), good.substr(0, good.size() - 30)), false, 4, false},
       {"over the size cap", Package(DownloadXml("Success"), bomb), false, 4, false, 1 << 16},
       {"success", Package(DownloadXml("Success"), good), true, 0, true},
+      {"a boundary of 70 characters", Package(DownloadXml("Success"), good, std::string(70, 'b')), true, 0, true},
+      // A MIME boundary has at most 70 characters: a longer first line is no package.
+      {"a boundary of 71 characters", Package(DownloadXml("Success"), good, std::string(71, 'b')), false, 4, false},
+      {"a first line of 100,000 letters", LongDelimiterReply(100000, 600000), false, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,6 +322,41 @@ TEST_F(FileTransfer, DownloadReplies) {
   }
 }
 
+// An abort while the engine works on a hostile download reply ends the call at once: the reply
+// is in, the test aborts, and the call must not run on to the end of the reply's split.
+TEST_F(FileTransfer, AbortOfAStartedDownloadEndsTheSplit) {
+  RegisterClass(ReplyInHTTPLayer::Meta);
+  ft.HTTP()->SetHTTPLayerClass("ReplyInHTTPLayer");
+  ft.HTTP()->SetCompression(false);
+  struct Case {
+    const char* what;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"a first line of 100,000 letters", LongDelimiterReply(100000, 48u << 20)},
+      {"near misses of a bounded delimiter", NearMissReply(48u << 20)},
+  };
+  int errors = 0;
+  ft.SetOnError([&](TeBayFileTransfer*) { ++errors; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors = 0;
+    while (ReplyInHTTPLayer::arrived.try_acquire()) {
+    }
+    ft.downloadFile().Request()->fileReferenceId()->SetW3CValue("1");
+    server.Queue(Raw(c.reply));
+    ASSERT_TRUE(ft.Start());
+    ASSERT_TRUE(ReplyInHTTPLayer::arrived.try_acquire_for(std::chrono::seconds(60)));
+    const auto begun = std::chrono::steady_clock::now();
+    ft.Abort();
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    ASSERT_TRUE(test::PumpUntil([&] { return !ft.Busy(); }));
+    EXPECT_LT(waited, std::chrono::seconds(30));
+    EXPECT_EQ(ft.Error(), ErrorTable(1)) << ft.Error().EStr;
+    EXPECT_EQ(errors, 1);
+  }
+}
+
 TEST(FileTransferBytePos, Search) {
   using E = TCustomeBayFileTransfer;
   EXPECT_EQ(E::BytePos("abcabc", "abc", 0), 0);
@@ -289,6 +366,37 @@ TEST(FileTransferBytePos, Search) {
   EXPECT_EQ(E::BytePos("abc", "", 2), 0);
   EXPECT_EQ(E::BytePos("abc", "c", 9), -1);
   EXPECT_EQ(E::BytePos(std::string_view("a\0\r\n\r\n", 6), "\r\n\r\n", 0), 2);
+}
+
+// Where a partial match breaks off and the search must go on from inside it, and where a match
+// straddles the stretch after which the abort flag is read.
+TEST(FileTransferBytePos, PartialMatchesAndSlices) {
+  using E = TCustomeBayFileTransfer;
+  const std::string slice = std::string((256u << 10) - 2, 'x') + "\r\n--b\r\n";
+  struct Case {
+    const char* what;
+    std::string buffer, pattern;
+    std::size_t from;
+    std::ptrdiff_t at;
+  };
+  const Case cases[] = {
+      {"a run longer than the pattern's", "aaab", "aab", 0, 1},
+      {"a repeated half", "abaabab", "abab", 0, 3},
+      {"a near miss before the match", "\r\n--a\r\n--b", "\r\n--b", 0, 5},
+      {"a run of the first byte", "\r\r\r\n", "\r\n", 0, 2},
+      {"a single byte", "xyz", "z", 0, 2},
+      {"a single byte missing", "xyz", "q", 0, -1},
+      {"across the slice", slice, "\r\n--b\r\n", 0, static_cast<std::ptrdiff_t>((256u << 10) - 2)},
+      {"after the slice", slice + "\r\n--c", "\r\n--c", 0, static_cast<std::ptrdiff_t>(slice.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(E::BytePos(c.buffer, c.pattern, c.from), c.at);
+    const std::atomic<bool> running{false};
+    EXPECT_EQ(E::BytePos(c.buffer, c.pattern, c.from, &running), c.at);
+  }
+  const std::atomic<bool> aborted{true};
+  EXPECT_EQ(E::BytePos(slice, "\r\n--b", 0, &aborted), -1);
 }
 
 TEST(FileTransferComponent, CallPropertiesShareOneObjectAndSwapClasses) {
