@@ -1,12 +1,16 @@
 #include "api1/exchange/eBayFileTransferIntf.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,10 +51,52 @@ std::string callOf(std::string_view className, std::string_view marker) {
   return lowered(rest.substr(0, rest.find(marker)));
 }
 
-bool isRegularFile(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// The named file opened for reading when it is a regular file that can be read; none otherwise
+// (missing, unreadable, a folder, a device, a pipe). Opened without waiting, so a pipe cannot
+// hold the call, and checked on the descriptor, so what was checked is what is read.
+class ReadableFile {
+public:
+  explicit ReadableFile(const std::string& name) {
+    if (name.empty()) return;
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) size_ = static_cast<std::size_t>(st.st_size);
+  }
+  ~ReadableFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+
+  // The whole file into `to`, which is emptied first and again when reading fails.
+  void ReadInto(TMemoryStream& to, const std::string& name) const {
+    to.Clear();
+    to.Reserve(size_);
+    try {
+      char buf[65536];
+      for (;;) {
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError("Cannot read file \"" + name + "\". " + std::strerror(errno));
+        if (n == 0) break;
+        to.WriteBuffer(buf, static_cast<std::size_t>(n));
+      }
+    } catch (...) {
+      to.Clear();
+      throw;
+    }
+    to.SetPosition(0);
+  }
+
+private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
 
 // The file name without its folder: the text after the last path or drive delimiter.
 std::string baseName(std::string_view path) {
@@ -188,18 +234,29 @@ bool TCustomeBayFileTransfer::buildUpload(TeBayFT_UploadFileRequest& Request, TM
                                           TStringList& Headers, TMemoryStream& Body) {
   const std::string callName = CallNameFor(Request);
   FRequestType = callName;
-  AddServiceHeaders(Headers, callName);
 
   TeBayFT_FileAttachment* attachment = Request.fileAttachment();
   TeBayFT_base64Binary* data = attachment->Data();
   TXWSDLToken* format = Request.fileFormat();
 
-  // Given by name only: the file's bytes, and whether it is an archive already.
-  if (data->Value().Size() == 0 && isRegularFile(data->FileName())) {
+  // Given by name only: a name that gives no file to read is a mistake, never an empty upload.
+  const bool byName = data->Value().Size() == 0;
+  const std::string name = data->FileName();
+  std::optional<ReadableFile> file;
+  if (byName) {
+    file.emplace(name);
+    if (!*file) {
+      setLUMOError(FErr, 11, name);
+      return false;
+    }
+  }
+  AddServiceHeaders(Headers, callName);
+
+  // The file's bytes, and whether it is an archive already.
+  if (byName) {
     format->SetW3CValue("");
-    if (TLUMOZipArchive::IsFileZipArchive(data->FileName())) format->SetW3CValue("gzip");
-    const std::string name = data->FileName();
-    data->LoadBinaryFromFile(name);
+    file->ReadInto(data->Value(), name);
+    if (TLUMOZipArchive::IsStreamZipArchive(data->Value())) format->SetW3CValue("gzip");
   }
   data->Value().SetPosition(0);
   const std::string declared = format->IsNull() ? std::string() : trimmedLower(format->GetW3CValue());

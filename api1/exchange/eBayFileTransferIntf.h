@@ -53,7 +53,8 @@ public:
 protected:
   bool MakeDaCall() override;
   // uploadFile: the XOP package (the request's Data is the caller's object again afterwards,
-  // also after a failure); any other call: the kit's plain XML request.
+  // also after a failure); a Data without bytes whose FileName names no readable regular file
+  // is entry 11 with the name, the request untouched. Any other call: the kit's plain XML request.
   bool AbstractRequestTypeToHTTPRequest(const TXWSDLClass& Request, TMemoryStream& XMLRequest,
                                         TStringList& Headers, TMemoryStream& Body);
   // downloadFile: the package split, its XML part read and, on an exact "Success", the first

@@ -1,6 +1,8 @@
 // FileTransfer against the loopback server: the XOP upload package byte for byte, the packing
 // rules, the download package split and unpacked, and what a hostile or broken package gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -191,14 +193,15 @@ TEST_F(FileTransfer, PackingRules) {
     std::string entryName;  // "": sent unchanged, compared with `sentAs`
     std::string sentAs;
   };
-  const std::string stray = dir / "missing.xml";
   const Case cases[] = {
       {"bytes without a name", "<x/>", "", nullptr, "-", ""},
       {"bytes declared ZIP with blanks", "PK-bytes", "", " ZIP ", "", "PK-bytes"},
       {"a zip file by name", "", zipped, "xml", "", Zip({{"inner.xml", "<inner/>"}})},
       {"a plain file by name, declared zip", "", plain, "zip", "items.xml", ""},
-      {"a missing file", "", stray, nullptr, "missing.xml", ""},
+      {"bytes named after a missing file", "<y/>", dir / "missing.xml", nullptr, "missing.xml", ""},
+      {"an empty file by name", "", dir / "empty.xml", nullptr, "empty.xml", ""},
   };
+  test::WriteFile(dir / "empty.xml", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto* rq = ft.uploadFile().Request();
@@ -221,6 +224,56 @@ TEST_F(FileTransfer, PackingRules) {
     zip.LoadFromStream(in);
     ASSERT_EQ(zip.Files().Count(), 1);
     EXPECT_EQ(zip.Files().Strings(0), c.entryName == "-" ? "" : c.entryName);
+  }
+}
+
+// A Data without bytes whose name gives no file to read is refused with entry 11, before any
+// byte is sent and with the request as the caller left it; it is never sent as an empty file.
+TEST_F(FileTransfer, UploadOfNoFileIsRefusedBeforeSending) {
+  const std::string locked = dir / "locked.xml";
+  test::WriteFile(locked, "<locked/>");
+  ::chmod(locked.c_str(), 0);
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string fileName;
+    const char* format;  // fileFormat before the call; nullptr: null
+  };
+  const Case cases[] = {
+      {"a misspelt name", dir / "itmes.xml", nullptr},
+      {"a misspelt name, declared zip", dir / "itmes.zip", "zip"},
+      {"a folder", dir.path(), nullptr},
+      {"a device", "/dev/zero", nullptr},
+      {"a pipe", fifo, "gzip"},
+      {"a file that cannot be read", locked, nullptr},
+      {"no name at all", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fileName == locked && ::access(locked.c_str(), R_OK) == 0) continue;  // root reads it anyway
+    auto* rq = ft.uploadFile().Request();
+    rq->Clear();
+    rq->fileReferenceId()->SetW3CValue("50000002");
+    TeBayFT_base64Binary* mine = rq->fileAttachment()->Data();
+    mine->SetFileName(c.fileName);
+    if (c.format) rq->fileFormat()->SetW3CValue(c.format);
+    server.Queue(Raw(UploadOk()));
+    EXPECT_FALSE(ft.Call());
+    TLUMOError want;
+    setLUMOError(want, 11, c.fileName);
+    EXPECT_EQ(ft.Error(), want) << ft.Error().EStr;
+    EXPECT_EQ(server.RequestCount(), 0);
+    EXPECT_TRUE(ft.xmlRequest().empty());
+    EXPECT_TRUE(ft.HTTTPRequest().empty());
+    // The caller's Data and format as they were.
+    EXPECT_EQ(rq->fileAttachment()->Data(), mine);
+    EXPECT_TRUE(mine->IsNull());
+    EXPECT_EQ(mine->FileName(), c.fileName);
+    EXPECT_EQ(rq->fileFormat()->IsNull(), c.format == nullptr);
+    if (c.format) {
+      EXPECT_EQ(rq->fileFormat()->GetW3CValue(), c.format);
+    }
   }
 }
 
