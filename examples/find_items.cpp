@@ -14,6 +14,7 @@
 #include <string>
 
 #include "api1/services/eBayFinding.h"
+#include "examples/SessionCheck.h"
 #include "examples/StandIn.h"
 #include "platform/Streams.h"
 #include "examples/standin/LoopbackServer.h"
@@ -70,9 +71,11 @@ int main(int argc, char** argv) {
     }
   }
   const lumo::TLUMOError error = finding.Error();
-  if (error.EType != 0)
+  if (error.EType != 0) {
     std::cout << "Error:    " << error.EStr << " (type " << error.EType << ", code " << error.ECode << ")\n";
-  else
+    lumo::example::ExplainSessionCheck(finding, std::cout);
+  } else {
     std::cout << "Error:    none\n";
+  }
   return succeeded ? 0 : 1;
 }

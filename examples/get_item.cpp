@@ -15,6 +15,7 @@
 #include <string>
 
 #include "api1/trading/eBayTrading.h"
+#include "examples/SessionCheck.h"
 #include "examples/StandIn.h"
 #include "platform/Messages.h"
 #include "platform/Streams.h"
@@ -80,9 +81,11 @@ int main(int argc, char** argv) {
     std::cout << "Title:    " << item->Title()->TryGetValue("(none)") << "\n";
   }
   std::cout << "Duration: " << trading.RequestDuration() << " ms\n";
-  if (error.EType != 0)
+  if (error.EType != 0) {
     std::cout << "Error:    " << error.EStr << " (type " << error.EType << ", code " << error.ECode << ")\n";
-  else
+    lumo::example::ExplainSessionCheck(trading, std::cout);
+  } else {
     std::cout << "Error:    none\n";
+  }
   return succeeded ? 0 : 1;
 }
