@@ -1,10 +1,12 @@
 // The bulk road: create an upload job, upload its data file, start the job, wait until it is
-// done, and download the result file.
+// done, and download the result file. Each step says how long it took and how many bytes went
+// each way; each status poll says how far the job has come.
 //
 //   bulk_road [<file>]                        against a local stand-in server that plays the
 //                                             two services (default: a small file of its own)
 //   bulk_road <file> <session.ini> [<section>] against the endpoints the session names
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +16,7 @@
 
 #include "api1/exchange/eBayBulkData.h"
 #include "api1/exchange/eBayFileTransfer.h"
+#include "examples/SessionCheck.h"
 #include "examples/StandIn.h"
 #include "core/model/uLUMOZip.h"
 #include "platform/Streams.h"
@@ -28,8 +31,8 @@ std::string reply(const std::string& call, const std::string& inner) {
          inner + "</" + call + "Response>";
 }
 
-// The two services as the stand-in plays them: one job, done after two status calls, whose
-// result file is a zip archive with one report.
+// The two services as the stand-in plays them: one job, scheduled, then half done, then
+// completed, whose result file is a zip archive with one report.
 lumo::standin::Reply standIn(const lumo::standin::RecordedRequest& rq) {
   static int statusCalls = 0;
   lumo::standin::Reply r;
@@ -40,10 +43,11 @@ lumo::standin::Reply standIn(const lumo::standin::RecordedRequest& rq) {
   } else if (op == "uploadFile" || op == "startUploadJob") {
     r.body = reply(op, "");
   } else if (op == "getJobStatus") {
-    const bool done = ++statusCalls >= 2;
-    r.body = reply(op, std::string("<jobProfile><jobId>5000001</jobId><jobStatus>") +
-                           (done ? "Completed" : "InProcess") + "</jobStatus><percentComplete>" +
-                           (done ? "100.0" : "50.0") + "</percentComplete>" +
+    static const char* const kStatus[][2] = {{"Scheduled", "0.0"}, {"InProcess", "50.0"}, {"Completed", "100.0"}};
+    const auto& [status, percent] = kStatus[statusCalls < 2 ? statusCalls++ : 2];
+    const bool done = std::string(status) == "Completed";
+    r.body = reply(op, std::string("<jobProfile><jobId>5000001</jobId><jobStatus>") + status +
+                           "</jobStatus><percentComplete>" + percent + "</percentComplete>" +
                            (done ? "<fileReferenceId>6000002</fileReferenceId>" : "") + "</jobProfile>");
   } else if (op == "downloadFile") {
     lumo::TLUMOZipArchive zip;
@@ -64,15 +68,55 @@ lumo::standin::Reply standIn(const lumo::standin::RecordedRequest& rq) {
   return r;
 }
 
-bool call(lumo::TeBay& service, const char* what) {
+// Counts what is written to it and keeps nothing: the size of a body without a copy of it.
+class ByteCounter : public lumo::TStream {
+public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t count) override {
+    bytes_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  std::int64_t Seek(std::int64_t, lumo::TSeekOrigin) override { return bytes_; }
+  void SetSize(std::int64_t) override {}
+  std::int64_t Bytes() const noexcept { return bytes_; }
+
+private:
+  std::int64_t bytes_ = 0;
+};
+
+std::int64_t sentBytes(lumo::TeBay& service) {
+  ByteCounter n;
+  service.HTTPRequestToStream(n);
+  return n.Bytes();
+}
+
+std::int64_t receivedBytes(lumo::TeBay& service) {
+  ByteCounter n;
+  service.HTTPResponseToStream(n);
+  return n.Bytes();
+}
+
+// One step, synchronously: its outcome, time and traffic, or its error.
+bool call(lumo::TeBayService& service, const char* what) {
   const bool ok = service.Call();
-  std::cout << what << ": " << (ok ? "done" : service.Error().EStr) << "\n";
+  std::cout << what << ": ";
+  if (ok) {
+    std::cout << "done in " << service.RequestDuration() << " ms, " << sentBytes(service) << " bytes sent, a reply of "
+              << receivedBytes(service) << " bytes\n";
+  } else {
+    std::cout << service.Error().EStr << "\n";
+    lumo::example::ExplainSessionCheck(service, std::cout);
+  }
   return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsedMs = [start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
   try {
     lumo::TeBayBulkData bulk(nullptr);
     lumo::TeBayFileTransfer files(nullptr);
@@ -96,41 +140,67 @@ int main(int argc, char** argv) {
     if (!call(bulk, "createUploadJob")) return 1;
     const std::string jobId = bulk.createUploadJob().Response()->jobId()->GetW3CValue();
     const std::string fileRef = bulk.createUploadJob().Response()->fileReferenceId()->GetW3CValue();
+    std::cout << "  job " << jobId << ", its file " << fileRef << "\n";
 
     auto* upload = files.uploadFile().Request();
     upload->taskReferenceId()->SetW3CValue(jobId);
     upload->fileReferenceId()->SetW3CValue(fileRef);
+    auto* data = upload->fileAttachment()->Data();
+    std::uintmax_t size = 0;
     if (argc > 1) {
-      upload->fileAttachment()->Data()->SetFileName(argv[1]);  // packed into a zip when sent
+      data->SetFileName(argv[1]);  // read when sent, and packed into a zip unless it is one
+      size = std::filesystem::file_size(argv[1]);
     } else {
-      upload->fileAttachment()->Data()->LoadFromString(
+      data->LoadFromString(
           "<?xml version=\"1.0\"?><BulkDataExchangeRequests><Header><Version>1255</Version></Header>"
           "</BulkDataExchangeRequests>");
-      upload->fileAttachment()->Data()->SetFileName("AddFixedPriceItem.xml");
+      data->SetFileName("AddFixedPriceItem.xml");
+      size = static_cast<std::uintmax_t>(data->Value().Size());
     }
+    // The upload is one exchange that reports nothing while it runs: say first what it sends.
+    std::cout << "uploadFile: sending " << data->FileName() << " (" << size << " bytes) ..." << std::endl;
     if (!call(files, "uploadFile")) return 1;
 
     bulk.startUploadJob().Request()->jobId()->SetW3CValue(jobId);
     if (!call(bulk, "startUploadJob")) return 1;
 
+    // A real job takes minutes: poll every 10 s, for at most 10 minutes.
+    const auto pause = server ? std::chrono::seconds(0) : std::chrono::seconds(10);
+    constexpr int kPolls = 60;
     std::string resultRef;
-    for (int tries = 0; tries < 60 && resultRef.empty(); ++tries) {
+    for (int poll = 1; poll <= kPolls && resultRef.empty(); ++poll) {
       bulk.getJobStatus().Request()->jobId()->SetW3CValue(jobId);
-      if (!call(bulk, "getJobStatus")) return 1;
+      if (!bulk.Call()) {
+        std::cout << "getJobStatus: " << bulk.Error().EStr << "\n";
+        lumo::example::ExplainSessionCheck(bulk, std::cout);
+        return 1;
+      }
       auto* jobs = bulk.getJobStatus().Response()->jobProfile();
-      if (jobs->Count() > 0 && jobs->Get(0)->jobStatus()->GetW3CValue() == "Completed")
-        resultRef = jobs->Get(0)->fileReferenceId()->GetW3CValue();
-      else if (!server)
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+      std::cout << "getJobStatus " << poll << ": ";
+      if (jobs->Count() == 0) {
+        std::cout << "no such job yet";
+      } else {
+        const auto* job = jobs->Get(0);
+        std::cout << job->jobStatus()->TryGetValue("(no status)") << ", "
+                  << (job->percentComplete()->IsNull() ? std::string("?") : job->percentComplete()->GetW3CValue())
+                  << "% complete";
+        if (job->jobStatus()->GetW3CValue() == "Completed") resultRef = job->fileReferenceId()->GetW3CValue();
+      }
+      std::cout << " (" << bulk.RequestDuration() << " ms)\n";
+      if (resultRef.empty() && poll < kPolls) std::this_thread::sleep_for(pause);
     }
-    if (resultRef.empty()) return 1;
+    if (resultRef.empty()) {
+      std::cout << "job " << jobId << " is not completed after " << kPolls << " polls\n";
+      return 1;
+    }
 
     auto* download = files.downloadFile().Request();
     download->taskReferenceId()->SetW3CValue(jobId);
     download->fileReferenceId()->SetW3CValue(resultRef);
     if (!call(files, "downloadFile")) return 1;
-    auto* data = files.downloadFile().Response()->fileAttachment()->Data();
-    std::cout << "result file " << data->FileName() << ": " << data->Value().Size() << " bytes\n";
+    auto* result = files.downloadFile().Response()->fileAttachment()->Data();
+    std::cout << "result file " << result->FileName() << ": " << result->Value().Size() << " bytes unpacked\n";
+    std::cout << "the bulk road took " << elapsedMs() << " ms\n";
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "bulk_road: " << e.what() << "\n";
