@@ -1,14 +1,20 @@
-# Run by `cmake --install`: installs every header of core/, api1/ and api2/, the generated
-# schema headers, and the platform headers they include, found by following their quoted
-# includes. Nothing else of the platform is installed. A public header that includes a header
-# of the tests, or one that is nowhere, stops the install.
+# Run by `cmake --install`: installs every header of core/, api1/ and api2/, the headers
+# generated from the libraries' schemas (LUMO_INSTALL_SCHEMAS: their folders under gen/), and
+# the platform headers they include, found by following their quoted includes. Nothing else of
+# the platform is installed. A public header that includes a header of the tests, one generated
+# from another schema, or one that is nowhere, stops the install.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 file(GLOB_RECURSE queue RELATIVE "${LUMO_SOURCE_DIR}"
   "${LUMO_SOURCE_DIR}/core/*.h" "${LUMO_SOURCE_DIR}/api1/*.h" "${LUMO_SOURCE_DIR}/api2/*.h")
-file(GLOB generated RELATIVE "${LUMO_BINARY_DIR}"
-  "${LUMO_BINARY_DIR}/gen/*/*.h" "${LUMO_BINARY_DIR}/gen/*/*.inc")
-list(APPEND queue ${generated})
+foreach(sub IN LISTS LUMO_INSTALL_SCHEMAS)
+  file(GLOB generated RELATIVE "${LUMO_BINARY_DIR}"
+    "${LUMO_BINARY_DIR}/gen/${sub}/*.h" "${LUMO_BINARY_DIR}/gen/${sub}/*.inc")
+  if(NOT generated)
+    message(FATAL_ERROR "No headers generated in gen/${sub}: build before installing")
+  endif()
+  list(APPEND queue ${generated})
+endforeach()
 # The reply limit (http::SetReplyLimit) is a setting callers may change.
 list(APPEND queue "platform/http/HttpEngine.h")
 
@@ -27,6 +33,9 @@ while(queue)
   endif()
   if(rel MATCHES "^tests/")
     message(FATAL_ERROR "A public header includes \"${rel}\" of the tests")
+  endif()
+  if(rel MATCHES "^gen/([^/]+)/" AND NOT CMAKE_MATCH_1 IN_LIST LUMO_INSTALL_SCHEMAS)
+    message(FATAL_ERROR "A public header includes \"${rel}\", which no library's schema generates")
   endif()
   list(APPEND found "${rel}")
   set(from_${rel} "${file}")

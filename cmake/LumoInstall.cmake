@@ -57,10 +57,17 @@ foreach(row "core;LumoCore;;the core run-time" "api1;LumoApi1;lumokit-core;the f
   install(FILES "${CMAKE_BINARY_DIR}/lumokit-${LUMO_PC_NAME}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endforeach()
 
-# The headers are found at install time, when the generated ones exist.
+# The headers are found at install time, when the generated ones exist. Only the schemas of
+# the installed libraries count: the tests generate classes of their own into the same folder.
+set(LUMO_INSTALL_SCHEMAS "")
+foreach(target LumoCore LumoApi1 LumoApi2)
+  get_property(subs GLOBAL PROPERTY LUMO_SCHEMAS_OF_${target})
+  list(APPEND LUMO_INSTALL_SCHEMAS ${subs})
+endforeach()
 install(CODE "
   set(LUMO_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
   set(LUMO_BINARY_DIR \"${CMAKE_BINARY_DIR}\")
+  set(LUMO_INSTALL_SCHEMAS \"${LUMO_INSTALL_SCHEMAS}\")
   set(LUMO_HEADER_DEST \"\${CMAKE_INSTALL_PREFIX}/${LUMO_INSTALL_INCLUDEDIR}\")
   include(\"${CMAKE_CURRENT_LIST_DIR}/InstallHeaders.cmake\")")
 

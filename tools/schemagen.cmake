@@ -13,6 +13,7 @@
 # <Service>Schema_0.cpp .. <Service>Schema_<n-1>.cpp and <Service>Calls.inc. The .cpp files are
 # added to <target>, which is made as an OBJECT library when it does not exist yet. The custom
 # target lumo_schema_<service> runs the generator; depend on it to use the header elsewhere.
+# The global property LUMO_SCHEMAS_OF_<target> lists the <service> folders made for <target>.
 # A fault in the description stops the build with "file:line: error: what".
 set(LUMO_SCHEMAGEN "${CMAKE_CURRENT_LIST_DIR}/schemagen.py" CACHE INTERNAL "The schema class generator")
 
@@ -67,6 +68,8 @@ function(lumo_generate_schema)
     COMMENT "Generating the ${G_SERVICE} schema classes"
     VERBATIM)
   add_custom_target(lumo_schema_${sub} DEPENDS "${stamp}")
+  # The install takes the generated headers of the installed libraries only.
+  set_property(GLOBAL APPEND PROPERTY LUMO_SCHEMAS_OF_${G_TARGET} "${sub}")
 
   if(NOT TARGET ${G_TARGET})
     add_library(${G_TARGET} OBJECT)
