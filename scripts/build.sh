@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything in build/, then runs the example calls.
+# Configures and builds everything in build/, then runs the example calls. JOBS sets the
+# number of parallel jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$jobs"
 if [ -x build/examples/get_item ]; then
   unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
   build/examples/get_item "$@"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configure, build and run every test in the given build folder (default: build).
+# Configure, build and run every test in the given build folder (default: build). JOBS sets the
+# number of parallel build and test jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 dir=${1:-build}
 extra=()
 if [ -n "${LUMO_SANITIZE:-}" ]; then
@@ -10,7 +12,7 @@ if [ -n "${LUMO_SANITIZE:-}" ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 cmake -S . -B "$dir" -G Ninja "${extra[@]}"
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$jobs"
 # Loopback tests must not go through a proxy.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"

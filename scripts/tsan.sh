@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds threaded tests under ThreadSanitizer and runs them: by default the call engine's
 # (started calls, aborts, shared settings, the many-calls stress test) and the transports'.
-# Usage: scripts/tsan.sh [build-dir] [test-target...]
+# Usage: [JOBS=n] scripts/tsan.sh [build-dir] [test-target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
 dir=${1:-build-tsan}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(lumo_engine_tests lumo_http_tests lumo_urlmon_tests)
 cmake -S . -B "$dir" -G Ninja -DLUMO_SANITIZE=thread -DLUMO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 for t in "${targets[@]}"; do
