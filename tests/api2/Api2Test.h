@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ struct ServiceRow {
   const char* callName;
   const TMetaClass* uploadRequest;  // the tests' own request with byte content
 };
+
+// Parameterised tests name and print a row by its service, not by its bytes.
+inline void PrintTo(const ServiceRow& row, std::ostream* os) { *os << row.name; }
 
 template <class C>
 std::unique_ptr<Api2Probe> make() {

@@ -54,6 +54,8 @@ using test::Make;
 using test::Registered;
 using test::ThrownText;
 
+void PrintTo(const Unit& u, std::ostream* os) { *os << u.prefix; }
+
 class Api2Unit : public testing::TestWithParam<Unit> {};
 
 // Loading the library registered the named classes in ID order, then the arrays that type a

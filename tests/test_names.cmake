@@ -1,0 +1,36 @@
+# Run as a test: every name the test executables list is made of labels. A parameterised suite
+# without a name generator numbers its cases ("/0", "/1"), so a row added in between renames the
+# rest; a parameter without a printer is listed as "N-byte object <...>", pointer values and all,
+# which change from build to build.
+#   cmake -DEXECUTABLES="<exe>|<exe>|..." -P test_names.cmake
+string(REPLACE "|" ";" exes "${EXECUTABLES}")
+list(REMOVE_ITEM exes "")
+set(faults "")
+set(count 0)
+foreach(exe IN LISTS exes)
+  execute_process(COMMAND "${exe}" --gtest_list_tests OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(APPEND faults "\n${exe}: --gtest_list_tests failed (${rc}): ${err}")
+    continue()
+  endif()
+  string(REPLACE ";" "," out "${out}")
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  get_filename_component(name "${exe}" NAME)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "-byte object <")
+      string(APPEND faults "\n${name}: a parameter listed by its bytes: ${line}")
+    elseif(line MATCHES "^  [^ ]*/[0-9]+( |$)")
+      string(APPEND faults "\n${name}: a case numbered, not named: ${line}")
+    elseif(line MATCHES "^[^ ]+/[0-9]+\\.")
+      string(APPEND faults "\n${name}: a typed suite numbered, not named: ${line}")
+    elseif(line MATCHES "^  ")
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Test names that are not labels:${faults}")
+endif()
+list(LENGTH exes n)
+message(STATUS "${count} test names of ${n} executables are labels")
