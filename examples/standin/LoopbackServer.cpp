@@ -312,6 +312,13 @@ struct LoopbackServer::Impl {
   void serve(int fd, int index) {
     Conn c{fd, nullptr, {}};
     bool reset = false, orderly = true;
+    if (ctx && options.silentHandshake) {
+      std::unique_lock g(m);
+      cv.wait(g, [&] { return stopping; });
+      g.unlock();
+      closeConn(c, false, false);
+      return;
+    }
     if (ctx) {
       c.ssl = SSL_new(ctx);
       SSL_set_fd(c.ssl, fd);
@@ -415,6 +422,10 @@ struct LoopbackServer::Impl {
       if (stopping) return false;
     }
     if (reply.delayMs && !sleep(reply.delayMs)) return false;
+    if (!reply.raw.empty()) {
+      keep = reply.keepAlive;
+      return c.send(reply.raw);
+    }
     const bool noBody = r.method == "HEAD" || reply.status == 204 || reply.status == 304;
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                        (reply.reason.empty() ? reasonFor(reply.status) : reply.reason) + "\r\n";

@@ -46,10 +46,15 @@ struct Reply {
   Framing framing = Framing::ContentLength;
   std::size_t chunkSize = 16384;
   bool keepAlive = false;  // false: "Connection: close" and the connection ends after it
+  // When not empty, these bytes go out as they stand in place of the status line, headers and
+  // body (none of the fields above is added), and the connection ends after them unless
+  // keepAlive says otherwise: for replies no well-behaved server would send.
+  std::string raw;
 
   // Faults.
   std::uint32_t delayMs = 0;       // wait this long before the status line
-  bool acceptAndClose = false;     // read the request, then close without a byte
+  bool acceptAndClose = false;     // read the request, then close without a byte (on a kept
+                                   // connection too: queued after a keepAlive reply)
   bool reset = false;              // read the request, then reset the connection
   std::size_t cutAfter = SIZE_MAX; // send only this many body bytes, then close...
   bool resetAtCut = false;         // ...by a reset instead
@@ -80,6 +85,9 @@ struct ServerOptions {
   int maxConnections = 64;  // further connections are closed at once
   std::chrono::milliseconds lifetime{30000};
   std::size_t maxRequestBytes = 64u << 20;
+  // With a certificate: accept each connection and then stay silent, never answering the TLS
+  // handshake nor reading a request, until the server stops.
+  bool silentHandshake = false;
 };
 
 class LoopbackServer {
