@@ -34,8 +34,8 @@ constinit thread_local std::uint32_t t_lastError = 0;
 // Bodies below libcurl's limit for sending a body in the same write as the request head.
 constexpr std::size_t kInlineBody = 64 * 1024;
 
-// libcurl handles kept between transfers: making one and freeing it cost more than the rest of
-// a small request's set-up (a multi handle opens and closes a socket pair too).
+// Multi handles kept between transfers: making one and freeing it cost more than the rest of a
+// small request's set-up (it opens and closes a socket pair).
 template <class T, T* (*Make)(), auto Free>
 class HandlePool {
 public:
@@ -76,27 +76,10 @@ private:
   T* idle_[kKeep] = {};
 };
 
-// An easy handle comes back only from a transfer that ended cleanly, cut off from the cookie
-// store and reset to its defaults, so that no option, header list, credential, method or
-// cookie of one request reaches the next; a failed or aborted one is freed.
-constinit HandlePool<CURL, &curl_easy_init, &curl_easy_cleanup> g_easyPool;
-// Handles of plain requests (see Request::Impl::plain) kept as they were set: every option of
-// theirs is one every plain request sets, alike or anew, so the next plain request skips the
-// reset and the options that do not change. Any other request resets one before use.
-constinit HandlePool<CURL, &curl_easy_init, &curl_easy_cleanup> g_plainPool;
-
-void keepEasy(CURL* easy, bool cookies, bool plain) noexcept {
-  if (plain) {
-    g_plainPool.give(easy);
-    return;
-  }
-  if (cookies) {
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
-    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
-  }
-  curl_easy_reset(easy);
-  g_easyPool.give(easy);
-}
+// Easy handles are never kept: each transfer has a new one, freed when it ends. A handle that
+// has made a transfer keeps state of it that a reset does not clear, and this libcurl reads
+// freed memory through it when a later reply opens with a folded header line. Connections are
+// kept by the multi handle of a connection cache, not by easy handles, so nothing is lost.
 
 // The multi handle of a request without a connection cache, kept once its transfer has ended
 // cleanly: its connection was closed with it, so it holds none for the next request.
@@ -306,11 +289,7 @@ void GlobalCleanup() noexcept {
   int n = g_started.load();
   while (n > 0 && !g_started.compare_exchange_weak(n, n - 1)) {
   }
-  if (n == 1) {
-    g_easyPool.drain();
-    g_plainPool.drain();
-    g_multiPool.drain();
-  }
+  if (n == 1) g_multiPool.drain();
   if (n > 0) curl_global_cleanup();
 }
 
@@ -573,11 +552,18 @@ struct Request::Impl {
   Clock::time_point begin, lastSend, lastReceive;
   Clock::time_point deadline = Clock::time_point::max();  // of a Pump
   bool connected = false, sentAll = false;
+  // The connection is made and its TLS handshake under way: waiting on the server, as for a
+  // reply, so the receive limit bounds it (the connect limit would allow a minute).
+  bool handshaking = false;
+  Clock::time_point handshakeSince;
   curl_off_t uploaded = 0;
   // The last drive ended right after a perform: libcurl has done all it can until its socket
   // or a timer wakes it, so the next drive waits first, as libcurl's own loop does.
   bool waitFirst = false;
-  bool plainTransfer = false;  // the transfer in progress is a plain one
+  // The request has gone to a connection and no reply byte has come back since. libcurl sends
+  // it again on a new connection when a kept one dies so; that second sending is refused.
+  bool awaitingReply = false;
+  bool resendRefused = false;
 
   ~Impl() { release(); }
 
@@ -626,6 +612,7 @@ struct Request::Impl {
     if (self->orphaned.load()) return 0;
     self->lastReceive = Clock::now();
     self->anyHeader = true;
+    self->awaitingReply = false;
     std::string_view line(data, len);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
@@ -695,6 +682,17 @@ struct Request::Impl {
     self->pending.append(data, len);
     self->notify(Progress::Data, self->bodyBytes, self->contentLength);
     return len;
+  }
+
+  // Before each sending of the request on a connection.
+  static int onPrereq(void* p, char*, char*, int, int) {
+    auto* self = static_cast<Impl*>(p);
+    if (self->awaitingReply) {
+      self->resendRefused = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
+    self->awaitingReply = true;
+    return CURL_PREREQFUNC_OK;
   }
 
   static std::size_t onRead(char* buffer, std::size_t size, std::size_t n, void* p) {
@@ -795,47 +793,11 @@ struct Request::Impl {
     return true;
   }
 
-  // A POST of a small body over kept connections, without credentials, cookies or a trust
-  // file: the options of its handle differ from another plain request's only in those that
-  // startTransfer sets on a kept plain handle.
-  bool plain(const std::string& ca) const noexcept {
-    return cache && !options.cookies && ca.empty() && conn->target().user.empty() && verb == "POST" && sendBody &&
-           body.size() < kInlineBody;
-  }
-
-  CURL* takeEasy(bool& keptPlain) noexcept {
-    keptPlain = false;
-    if (plainTransfer) {
-      if (CURL* h = g_plainPool.tryTake()) {
-        keptPlain = true;
-        return h;
-      }
-      return g_easyPool.take();
-    }
-    if (CURL* h = g_easyPool.tryTake()) return h;
-    if (CURL* h = g_plainPool.tryTake()) {
-      curl_easy_reset(h);
-      return h;
-    }
-    return curl_easy_init();
-  }
-
   bool startTransfer() {
     const std::string ca = CAFile();
-    plainTransfer = plain(ca);
-    bool keptPlain = false;
-    easy = takeEasy(keptPlain);
+    easy = curl_easy_init();
     if (!easy) return fail(kErrNotEnoughMemory);
     auto set = [this](CURLoption o, auto v) { return curl_easy_setopt(easy, o, v) == CURLE_OK; };
-    if (keptPlain) {
-      const bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_HEADERDATA, this) && set(CURLOPT_WRITEDATA, this) &&
-                      set(CURLOPT_HTTPHEADER, headerList) &&
-                      set(CURLOPT_PROXYHEADER, proxyAgent.data ? &proxyAgent : nullptr) &&
-                      set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) &&
-                      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) &&
-                      set(CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
-      return ok ? addTransfer() : fail(kErrInternal);
-    }
     const auto& t = conn->target();
     bool ok = set(CURLOPT_URL, url.c_str()) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
               set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 0L) &&
@@ -843,10 +805,11 @@ struct Request::Impl {
               set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
               set(CURLOPT_HTTP_CONTENT_DECODING, 0L) && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
               set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_BUFFERSIZE, 65536L) &&
-              // Each handshake in full, as on a handle of its own: a kept handle resumes nothing.
+              // Each handshake in full: no session is resumed from an earlier connection.
               set(CURLOPT_SSL_SESSIONID_CACHE, 0L) &&
               set(CURLOPT_HEADERFUNCTION, &Impl::onHeader) && set(CURLOPT_HEADERDATA, this) &&
               set(CURLOPT_WRITEFUNCTION, &Impl::onWrite) && set(CURLOPT_WRITEDATA, this) &&
+              set(CURLOPT_PREREQFUNCTION, &Impl::onPrereq) && set(CURLOPT_PREREQDATA, this) &&
               set(CURLOPT_HTTPHEADER, headerList);
     if (proxyAgent.data) ok = ok && set(CURLOPT_PROXYHEADER, &proxyAgent);
     if (timeouts.connectMs) ok = ok && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs));
@@ -890,7 +853,8 @@ struct Request::Impl {
   bool addTransfer() {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return fail(kErrInternal);
     started = true;
-    connected = sentAll = transferDone = false;
+    connected = sentAll = transferDone = handshaking = false;
+    awaitingReply = resendRefused = false;
     uploaded = 0;
     result = CURLE_OK;
     block.clear();
@@ -906,10 +870,7 @@ struct Request::Impl {
     std::string next = std::move(followUrl);
     followUrl.clear();
     curl_multi_remove_handle(multi, easy);
-    if (result == CURLE_OK)
-      keepEasy(easy, options.cookies, plainTransfer);
-    else
-      curl_easy_cleanup(easy);
+    curl_easy_cleanup(easy);
     easy = nullptr;
     // As browsers and the Windows stacks do: 303 always, 301/302 for a POST, turn into GET.
     if ((blockStatus == 303 && verb != "HEAD") || ((blockStatus == 301 || blockStatus == 302) && verb == "POST")) {
@@ -929,8 +890,16 @@ struct Request::Impl {
       curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
       if (pre > 0 || requestSize > 0 || anyHeader) {
         connected = true;
+        handshaking = false;
         lastSend = now;
         notify(Progress::Connected);
+      } else if (!handshaking && conn->target().scheme == Scheme::Https) {
+        // The peer's address is known once the connection is made, before the handshake.
+        char* ip = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip) {
+          handshaking = true;
+          handshakeSince = now;
+        }
       }
     }
     if (connected && !sentAll) {
@@ -954,6 +923,7 @@ struct Request::Impl {
   bool expired(Clock::time_point now) const {
     using std::chrono::milliseconds;
     if (timeouts.totalMs && now - begin > milliseconds(timeouts.totalMs)) return true;
+    if (handshaking && timeouts.receiveMs && now - handshakeSince > milliseconds(timeouts.receiveMs)) return true;
     if (connected && !sentAll && timeouts.sendMs && now - lastSend > milliseconds(timeouts.sendMs)) return true;
     if (sentAll && timeouts.receiveMs && now - lastReceive > milliseconds(timeouts.receiveMs)) return true;
     return false;
@@ -967,6 +937,7 @@ struct Request::Impl {
       left = std::min(left, std::max(d, milliseconds(0)));
     };
     if (timeouts.totalMs) until(begin, timeouts.totalMs);
+    if (handshaking && timeouts.receiveMs) until(handshakeSince, timeouts.receiveMs);
     if (connected && !sentAll && timeouts.sendMs) until(lastSend, timeouts.sendMs);
     if (sentAll && timeouts.receiveMs) until(lastReceive, timeouts.receiveMs);
     return static_cast<int>(left.count());
@@ -1047,7 +1018,12 @@ bool Request::Impl::drive(Until until) {
       if (result != CURLE_OK) {
         long verify = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
-        return failWith(overLimit ? kErrReplyTooLarge : mapCurlError(result, verify));
+        if (overLimit) return failWith(kErrReplyTooLarge);
+        // The connection ended before the reply began: failed as on a new connection.
+        if (resendRefused) return failWith(kErrConnectionError);
+        // libcurl's word for a reply it could not parse once it had begun.
+        if (result == CURLE_BAD_FUNCTION_ARGUMENT && anyHeader) return failWith(kErrInvalidServerResponse);
+        return failWith(mapCurlError(result, verify));
       }
       if (!headersFinal) {
         if (blockStatus == 0) return failWith(kErrInvalidServerResponse);
@@ -1055,9 +1031,9 @@ bool Request::Impl::drive(Until until) {
       }
       if (state != State::Done) {
         state = State::Done;
-        if (easy) {  // the connection is back in the cache; the handle serves another request
+        if (easy) {  // the connection goes back to the cache; the handle goes
           curl_multi_remove_handle(multi, easy);
-          keepEasy(easy, options.cookies, plainTransfer);
+          curl_easy_cleanup(easy);
           easy = nullptr;
         }
         notify(Progress::Done, bodyBytes, contentLength);

@@ -30,6 +30,9 @@ TransportCase UrlMonCase() {
   c.partialBody = Entry(6, "-2146697208", "-2146697208");  // INET_E_DOWNLOAD_FAILURE
   c.corruptGzip = Entry(6, "Reply body is");
   c.headerInjection = Entry(6, "Invalid URL");
+  c.unanswered = Entry(6, "Invalid URL");
+  c.badReply = Entry(6, "Invalid URL");
+  c.handshakeTimeout = Entry(6, "Invalid URL");
   c.tlsUntrusted = Entry(6, "Invalid URL");
   c.tlsWrongName = Entry(6, "Invalid URL");
   c.tlsExpired = Entry(6, "Invalid URL");

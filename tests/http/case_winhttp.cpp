@@ -25,6 +25,9 @@ TransportCase WinHttpCase() {
   c.partialBody = Entry(6, "WinHttpReadData", "0x2EFE : Connection error.");
   c.corruptGzip = Entry(6, "Reply body is");
   c.headerInjection = Entry(6, "WinHttpSendRequest", "0x57 : The parameter is incorrect.");
+  c.unanswered = Entry(6, "WinHttpReceiveResponse", "0x2EFE : Connection error.");
+  c.badReply = Entry(6, "WinHttpReceiveResponse", "0x2F78 : Invalid Server Response.");
+  c.handshakeTimeout = Entry(6, "WinHttpSendRequest", "0x2EE2 : Time out.");
   c.tlsUntrusted = Entry(6, "WinHttpSendRequest", "0x2F0D : Secure Invalid CA.");
   c.tlsWrongName = Entry(6, "WinHttpSendRequest", "0x2F06 : Secure Cert CN Invalid.");
   c.tlsExpired = Entry(6, "WinHttpSendRequest", "0x2F05 : Secure Cert Date Invalid.");

@@ -26,6 +26,9 @@ TransportCase WinHttpComCase() {
   c.partialBody = Entry(6, "Connection error. : 12030");
   c.corruptGzip = Entry(6, "Reply body is");
   c.headerInjection = Entry(6, "The parameter is incorrect. : 87");
+  c.unanswered = Entry(6, "Connection error. : 12030");
+  c.badReply = Entry(6, "Invalid Server Response. : 12152");
+  c.handshakeTimeout = Entry(6, "Time out. : 12002");
   c.tlsUntrusted = Entry(6, "Secure Invalid CA. : 12045");
   c.tlsWrongName = Entry(6, "Secure Cert CN Invalid. : 12038");
   c.tlsExpired = Entry(6, "Secure Cert Date Invalid. : 12037");

@@ -20,6 +20,9 @@ TransportCase WinInetCase() {
   c.partialBody = Entry(6, "InternetReadFile", "0x2EFE");
   c.corruptGzip = Entry(6, "Reply body is");
   c.headerInjection = Entry(6, "HttpSendRequest", "0x57");
+  c.unanswered = Entry(6, "HttpSendRequest", "0x2EFE");
+  c.badReply = Entry(6, "HttpSendRequest", "0x2F78");
+  c.handshakeTimeout = Entry(6, "HttpSendRequest", "0x2EE2");
   c.tlsUntrusted = Entry(6, "HttpSendRequest", "0x2F0D");
   c.tlsWrongName = Entry(6, "HttpSendRequest", "0x2F06");
   c.tlsExpired = Entry(6, "HttpSendRequest", "0x2F05");

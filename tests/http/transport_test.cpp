@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -364,6 +365,61 @@ TEST_P(TransportTest, ConnectionsAreKeptOrMadeFreshAsTheTransportDoes) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(call(server.Url()));
   EXPECT_EQ(server.RequestCount(), 3);
   EXPECT_EQ(server.ConnectionCount(), tc().freshConnections ? 3 : 1);
+}
+
+// A folded first header line is a reply the protocol refuses. Met by a transfer that follows
+// another one, whichever transport made that one, it must fail as cleanly as on the first.
+TEST_P(TransportTest, AFoldedReplyAfterEarlierTransfersFailsCleanly) {
+  for (const TransportCase& previous : Transports()) {
+    SCOPED_TRACE(previous.name);
+    if (previous.registerClass) previous.registerClass();
+    std::unique_ptr<TeBayHTTPLayer> before(CreateAs<TeBayHTTPLayer>(FindClass(previous.name), nullptr));
+    LoopbackServer s;
+    s.Queue(status(200, "first"));
+    Reply folded;
+    folded.raw = "HTTP/1.1 200 OK\r\n Location: /a\r\n\r\n";
+    s.Queue(folded);
+    TLUMOError first;
+    ASSERT_TRUE(before->Call(s.Url(), "POST", true, 10, 1, first, nullptr)) << first.EStr;
+    EXPECT_FALSE(call(s.Url()));
+    EXPECT_EQ(err, tc().badReply);
+    EXPECT_EQ(s.RequestCount(), 2);
+  }
+}
+
+// One attempt sends its request once: a kept connection that the server closes after reading
+// the request fails the attempt instead of the request going out again on a new connection.
+TEST_P(TransportTest, AKeptConnectionClosedUnansweredIsNotSentAgain) {
+  Reply kept = status(200, "first");
+  kept.keepAlive = true;
+  server.Queue(kept);
+  Reply unanswered;
+  unanswered.acceptAndClose = true;
+  server.Queue(unanswered);
+  server.SetDefaultReply(status(200, "again"));  // what a second sending would be answered
+  ASSERT_TRUE(call(server.Url()));
+  EXPECT_FALSE(call(server.Url(), 1));
+  EXPECT_EQ(err, tc().unanswered);
+  EXPECT_EQ(server.RequestCount(), 2);
+  // Retries alone send it again, each attempt once.
+  server.Queue(unanswered);
+  EXPECT_TRUE(call(server.Url(), 2));
+  EXPECT_EQ(response(), "again");
+  EXPECT_EQ(server.RequestCount(), 4);
+}
+
+TEST_P(TransportTest, ASilentTlsHandshakeEndsAtTheTimeOut) {
+  ServerOptions o;
+  o.cert = Cert::Trusted;
+  o.silentHandshake = true;
+  o.lifetime = 90s;  // silent for longer than the connect limit
+  LoopbackServer tls(o);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(call(tls.Url(), 1, true, 2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // the time-out, not the 60 s connect limit
+  EXPECT_EQ(err, tc().handshakeTimeout);
+  EXPECT_GE(tls.ConnectionCount(), 1);
+  EXPECT_EQ(tls.RequestCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TransportTest, ::testing::ValuesIn(Transports()),

@@ -39,6 +39,9 @@ struct TransportCase {
   TLUMOError partialBody;      // Content-Length larger than the body sent before the close
   TLUMOError corruptGzip;      // Content-Encoding "gzip" over truncated or damaged bytes
   TLUMOError headerInjection;  // a header line carrying CR LF
+  TLUMOError unanswered;       // the connection closed after the request was read, not a byte sent
+  TLUMOError badReply;         // a reply whose first header line is folded (begins with a blank)
+  TLUMOError handshakeTimeout; // TimeoutSec 2 against a TLS server silent in its handshake
   TLUMOError tlsUntrusted, tlsWrongName, tlsExpired;
 };
 
