@@ -4,6 +4,7 @@
 #include <libxml/xmlmemory.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,20 +12,31 @@
 namespace lumo::bench {
 namespace {
 
-// Signed: a block made before the counting began may be freed while it runs.
-std::int64_t gInUse = 0;
-std::int64_t gPeak = 0;
+// Signed: a block made before the counting began may be freed while it runs. Atomic: a
+// benchmark's loopback server allocates on threads of its own.
+std::atomic<std::int64_t> gInUse{0};
+std::atomic<std::int64_t> gPeak{0};
+thread_local std::int64_t tInUse = 0;
+thread_local std::int64_t tPeak = 0;
 
 void* counted(void* p) noexcept {
   if (p) {
-    gInUse += static_cast<std::int64_t>(malloc_usable_size(p));
-    if (gInUse > gPeak) gPeak = gInUse;
+    const std::int64_t now =
+        gInUse.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+        static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = gPeak.load(std::memory_order_relaxed);
+    while (now > peak && !gPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    tInUse += static_cast<std::int64_t>(malloc_usable_size(p));
+    if (tInUse > tPeak) tPeak = tInUse;
   }
   return p;
 }
 
 void uncount(void* p) noexcept {
-  if (p) gInUse -= static_cast<std::int64_t>(malloc_usable_size(p));
+  if (!p) return;
+  gInUse.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  tInUse -= static_cast<std::int64_t>(malloc_usable_size(p));
 }
 
 void* xmlMallocCounted(std::size_t n) { return counted(std::malloc(n)); }
@@ -56,10 +68,13 @@ void CountLibXml2Allocations() {
   (void)done;
 }
 
-std::int64_t HeapInUse() noexcept { return gInUse; }
+std::int64_t HeapInUse() noexcept { return gInUse.load(); }
 
-PeakScope::PeakScope() noexcept : base_(gInUse) { gPeak = gInUse; }
-std::int64_t PeakScope::Extra() const noexcept { return gPeak - base_; }
+PeakScope::PeakScope() noexcept : base_(gInUse.load()) { gPeak.store(base_); }
+std::int64_t PeakScope::Extra() const noexcept { return gPeak.load() - base_; }
+
+ThreadPeakScope::ThreadPeakScope() noexcept : base_(tInUse) { tPeak = tInUse; }
+std::int64_t ThreadPeakScope::Extra() const noexcept { return tPeak - base_; }
 
 }  // namespace lumo::bench
 

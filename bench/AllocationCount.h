@@ -21,4 +21,15 @@ private:
   std::int64_t base_;
 };
 
+// The same for the calling thread's own allocations and frees only: what a benchmark's
+// loopback server does on its threads is left out.
+class ThreadPeakScope {
+public:
+  ThreadPeakScope() noexcept;
+  std::int64_t Extra() const noexcept;
+
+private:
+  std::int64_t base_;
+};
+
 }  // namespace lumo::bench
