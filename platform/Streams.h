@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Export.h"
@@ -58,6 +59,11 @@ public:
   void SaveToStream(TStream& target);  // the whole content at the target's position
   void SaveToFile(const std::string& path);
   void Reserve(std::size_t n) { data_.reserve(n); }
+  // Exchanges content and position with `other`, without copying either.
+  void Swap(TMemoryStream& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(pos_, other.pos_);
+  }
 
 private:
   std::vector<std::uint8_t> data_;

@@ -73,7 +73,7 @@ bool TeBayUrlMonHTTPLayer::Call(const std::string& URL, const std::string& Metho
           body.Clear();  // no body that cannot be read
           throw;
         }
-        body.LoadFromStream(inflated);
+        body.Swap(inflated);
       }
       body.SetPosition(0);
     } catch (const std::exception& e) {

@@ -74,16 +74,17 @@ bool TeBayWinHttpComHTTPLayer::InternalCall(const std::string& URL, const std::s
           setLUMOError(Err, 7, "HTTP Response Code", std::to_string(status));
           return;
         }
-        auto copy = std::make_unique<TMemoryStream>();
-        copy->CopyFrom(request->ResponseStream(), 0);
-        // Loaded only once whole, so that a failure leaves the buffer as it was.
+        // The body taken over from the request object, which is released with the attempt,
+        // and put in place only once whole, so that a failure leaves the buffer as it was.
+        TMemoryStream& body = request->ResponseStream();
         if (request->GetResponseHeader("Content-Encoding") == "gzip") {
           TMemoryStream inflated;
-          http::InflateHttpBody({copy->Memory(), static_cast<std::size_t>(copy->Size())}, inflated);
-          FResponseStream->LoadFromStream(inflated);
+          http::InflateHttpBody({body.Memory(), static_cast<std::size_t>(body.Size())}, inflated);
+          FResponseStream->Swap(inflated);
         } else {
-          FResponseStream->LoadFromStream(*copy);
+          FResponseStream->Swap(body);
         }
+        FResponseStream->SetPosition(0);
         ok = setLUMOError(Err, 0);
       }();
     } catch (const std::exception& e) {

@@ -150,6 +150,7 @@ bool TeBayWinHttpHTTPLayer::InternalCall(const std::string& URL, const std::stri
       if (compressed) raw = std::make_unique<TMemoryStream>();
       FResponseStream->SetPosition(0);
       TMemoryStream& sink = compressed ? *raw : *FResponseStream;
+      http::ReserveBody(sink, GetResponseHeader(request, WINHTTP_QUERY_CONTENT_LENGTH));
       if (aborted()) return;
 
       auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);  // scratch: not cleared

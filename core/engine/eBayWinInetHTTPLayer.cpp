@@ -133,6 +133,8 @@ bool TeBayWinInetHTTPLayer::InternalCall(const std::string& URL, const std::stri
       if (compressed) raw = std::make_unique<TMemoryStream>();
       FResponseStream->SetPosition(0);
       TMemoryStream& sink = compressed ? *raw : *FResponseStream;
+      std::string length;
+      if (request->QueryHeader("Content-Length", length)) http::ReserveBody(sink, length);
 
       if (!FChunk) FChunk = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);  // scratch: not cleared
       std::uint8_t* const chunk = FChunk.get();

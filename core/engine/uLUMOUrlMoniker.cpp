@@ -234,6 +234,7 @@ HRESULT TLUMOUrlMoniker::OnProgress(std::uint32_t progress, std::uint32_t progre
       FRedirected = true;
       break;
     case BINDSTATUS_BEGINDOWNLOADDATA:
+      http::ReserveBody(FResponseStream, progressMax);  // the announced length, made room for once
       stopTimer(kSend);
       startTimer(kReceive, FReceiveTimeOut);
       break;

@@ -529,6 +529,8 @@ struct Request::Impl {
   CURLcode result = CURLE_OK;
   std::uint32_t failure = 0;
   bool overLimit = false;
+  bool outOfMemory = false;  // the body could not be kept
+  TMemoryStream* sink = nullptr;
 
   // Reply headers.
   std::vector<std::string> block;
@@ -679,7 +681,17 @@ struct Request::Impl {
       self->overLimit = true;
       return 0;
     }
-    self->pending.append(data, len);
+    try {  // nothing may be thrown through libcurl
+      if (self->sink) {
+        if (self->bodyBytes == len) ReserveBody(*self->sink, self->contentLength);
+        self->sink->WriteBuffer(data, len);
+      } else {
+        self->pending.append(data, len);
+      }
+    } catch (const std::exception&) {
+      self->outOfMemory = true;
+      return 0;
+    }
     self->notify(Progress::Data, self->bodyBytes, self->contentLength);
     return len;
   }
@@ -1019,6 +1031,7 @@ bool Request::Impl::drive(Until until) {
         long verify = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
         if (overLimit) return failWith(kErrReplyTooLarge);
+        if (outOfMemory) return failWith(kErrNotEnoughMemory);
         // The connection ended before the reply began: failed as on a new connection.
         if (resendRefused) return failWith(kErrConnectionError);
         // libcurl's word for a reply it could not parse once it had begun.
@@ -1129,6 +1142,8 @@ void Request::SetAbortFlag(const std::atomic<bool>* flag, std::uint32_t pollMs) 
 
 void Request::SetProgressHandler(ProgressHandler handler) { impl_->progress = std::move(handler); }
 
+void Request::SetBodySink(TMemoryStream* sink) { impl_->sink = sink; }
+
 bool Request::Send(const std::vector<std::string>& headerLines, std::span<const std::uint8_t> body) {
   Impl& d = *impl_;
   if (!Start(headerLines, body)) return false;
@@ -1234,7 +1249,12 @@ bool Request::Read(void* buffer, std::size_t size, std::size_t& got) {
 // ---------------------------------------------------------------------------------------------
 // Inflation
 
-void InflateHttpBody(std::span<const std::uint8_t> in, TStream& out, std::uint64_t limit) {
+namespace {
+
+// Inflates `in` whole, every member in turn. The first `room` bytes of the result go to `dst`,
+// the rest to `spill` when given, else they are only counted. Answers the result's size.
+std::uint64_t inflateInto(std::span<const std::uint8_t> in, std::uint8_t* dst, std::uint64_t room,
+                          std::uint64_t limit, TStream* spill) {
   z_stream z{};
   if (inflateInit2(&z, 15 + 32) != Z_OK) throw EDecompressionError("Reply body cannot be inflated");
   struct End {
@@ -1244,22 +1264,33 @@ void InflateHttpBody(std::span<const std::uint8_t> in, TStream& out, std::uint64
   z.next_in = const_cast<Bytef*>(in.data());
   std::size_t left = in.size();
   std::uint64_t total = 0;
-  std::vector<std::uint8_t> buf(65536);
+  std::unique_ptr<std::uint8_t[]> scratch;
+  constexpr uInt kScratch = 65536;
+  constexpr std::uint64_t kSlice = 1u << 30;  // zlib counts in 32-bit units
   if (left == 0) throw EDecompressionError("Reply body is truncated");
   for (;;) {
-    // zlib counts in 32-bit units: feed large bodies in slices.
-    const uInt slice = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+    const uInt slice = static_cast<uInt>(std::min<std::uint64_t>(left, kSlice));
     z.avail_in = slice;
-    z.next_out = buf.data();
-    z.avail_out = static_cast<uInt>(buf.size());
+    std::uint8_t* out;
+    uInt space;
+    if (total < room) {
+      out = dst + total;
+      space = static_cast<uInt>(std::min(room - total, kSlice));
+    } else {
+      if (!scratch) scratch = std::make_unique_for_overwrite<std::uint8_t[]>(kScratch);
+      out = scratch.get();
+      space = kScratch;
+    }
+    z.next_out = out;
+    z.avail_out = space;
     const int rc = inflate(&z, Z_NO_FLUSH);
     left -= slice - z.avail_in;
-    const std::size_t produced = buf.size() - z.avail_out;
+    const std::size_t produced = space - z.avail_out;
     total += produced;
     if (total > limit) throw EDecompressionError("Reply body exceeds " + std::to_string(limit) + " bytes");
-    if (produced) out.WriteBuffer(buf.data(), produced);
+    if (produced && out == scratch.get() && spill) spill->WriteBuffer(out, produced);
     if (rc == Z_STREAM_END) {
-      if (left == 0) return;
+      if (left == 0) return total;
       if (inflateReset(&z) != Z_OK) throw EDecompressionError("Reply body cannot be inflated");
       continue;  // the next gzip member
     }
@@ -1269,6 +1300,70 @@ void InflateHttpBody(std::span<const std::uint8_t> in, TStream& out, std::uint64
     }
     if (rc == Z_BUF_ERROR && left == 0) throw EDecompressionError("Reply body is truncated");
     throw EDecompressionError(std::string("Reply body is damaged: ") + (z.msg ? z.msg : "inflate failed"));
+  }
+}
+
+// The inflated size a single-member gzip body announces in its trailer (modulo 2^32), when it
+// is one deflate could have made from that many bytes and within the limit; else 0.
+std::uint64_t announcedSize(std::span<const std::uint8_t> in, std::uint64_t limit) noexcept {
+  if (in.size() < 18 || in[0] != 0x1F || in[1] != 0x8B) return 0;
+  const std::uint8_t* t = in.data() + in.size() - 4;
+  const std::uint64_t n = std::uint64_t{t[0]} | std::uint64_t{t[1]} << 8 | std::uint64_t{t[2]} << 16 |
+                          std::uint64_t{t[3]} << 24;
+  constexpr std::uint64_t kMaxRatio = 1032;  // deflate's densest: 258 bytes from 2 bits
+  return n <= limit && n <= in.size() * kMaxRatio ? n : 0;
+}
+
+}  // namespace
+
+void ReserveBody(TMemoryStream& body, std::string_view contentLength) noexcept {
+  std::uint64_t n = 0;
+  const auto r = std::from_chars(contentLength.data(), contentLength.data() + contentLength.size(), n);
+  if (r.ec == std::errc() && r.ptr == contentLength.data() + contentLength.size()) ReserveBody(body, n);
+}
+
+void ReserveBody(TMemoryStream& body, std::uint64_t n) noexcept {
+  if (n == 0 || n > ReplyLimit()) return;
+  try {
+    body.Reserve(static_cast<std::size_t>(body.Size()) + static_cast<std::size_t>(n));
+  } catch (const std::exception&) {
+    // room made as the body comes instead
+  }
+}
+
+void InflateHttpBody(std::span<const std::uint8_t> in, TStream& out, std::uint64_t limit) {
+  auto* memory = dynamic_cast<TMemoryStream*>(&out);
+  if (!memory) {
+    inflateInto(in, nullptr, 0, limit, &out);
+    return;
+  }
+  // Room for the whole result made once: growing it as it fills held up to three times the
+  // result while the last growth copied it.
+  const auto pos = static_cast<std::size_t>(memory->Position());
+  auto place = [&](std::uint64_t size) {
+    memory->SetSize(static_cast<std::int64_t>(pos));
+    memory->Reserve(pos + static_cast<std::size_t>(size));
+    memory->SetSize(static_cast<std::int64_t>(pos + size));
+  };
+  try {
+    std::uint64_t total;
+    if (const std::uint64_t announced = announcedSize(in, limit)) {
+      place(announced);
+      total = inflateInto(in, memory->Memory() + pos, announced, limit, nullptr);
+      if (total > announced) {  // the trailer told less (more members): again, into room that fits
+        place(total);
+        inflateInto(in, memory->Memory() + pos, total, limit, nullptr);
+      }
+    } else {
+      total = inflateInto(in, nullptr, 0, limit, nullptr);  // counts, and refuses a bad body unplaced
+      place(total);
+      inflateInto(in, memory->Memory() + pos, total, limit, nullptr);
+    }
+    memory->SetSize(static_cast<std::int64_t>(pos + total));
+    memory->SetPosition(static_cast<std::int64_t>(pos + total));
+  } catch (...) {
+    memory->SetSize(static_cast<std::int64_t>(pos));
+    throw;
   }
 }
 

@@ -245,6 +245,10 @@ public:
   // waits (and at once after Close).
   void SetAbortFlag(const std::atomic<bool>* flag, std::uint32_t pollMs = 100);
   void SetProgressHandler(ProgressHandler handler);
+  // Appends the final reply's body to `sink` as it arrives, with room for its announced length
+  // made once, instead of keeping it for Read (which then finds the body complete at once). For
+  // a caller that wants the whole body in one stream: it is then held once, not twice.
+  void SetBodySink(TMemoryStream* sink);
 
   // Sends the request with these header lines ("Name: value", in order) and the whole body, and
   // returns once the request has gone out (or the reply has begun). A line with CR, LF or NUL,
@@ -290,10 +294,19 @@ public:
 };
 
 // Inflates a gzip body whole (a zlib body too: window bits 47), every gzip member in turn, and
-// appends the result to `out` at its position. EDecompressionError when the input is truncated
-// or damaged or the result would pass `limit`.
+// writes the result to `out` at its position. EDecompressionError when the input is truncated
+// or damaged or the result would pass `limit`. A memory stream gets the result in room made
+// once for its exact size (the size the gzip trailer gives when it can be believed, else one
+// pass that only counts), never in room that doubles as it fills; what followed its position
+// is dropped, and a failure leaves it at its position.
 LUMO_CORE_API void InflateHttpBody(std::span<const std::uint8_t> in, TStream& out,
                                    std::uint64_t limit = ReplyLimit());
+
+// Makes room in `body` for a reply body of the announced `contentLength` (a decimal number, as
+// the header gives it) at once, so that it does not grow by doubling as the body comes; nothing
+// for a length that is not a number or is above ReplyLimit.
+LUMO_CORE_API void ReserveBody(TMemoryStream& body, std::string_view contentLength) noexcept;
+LUMO_CORE_API void ReserveBody(TMemoryStream& body, std::uint64_t contentLength) noexcept;
 
 // The attempt loop the transports share: up to `maxRetries` attempts (0 counts as 1), no pause,
 // ending after a success or, after a failure, when the abort flag is set.

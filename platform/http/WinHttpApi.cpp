@@ -216,9 +216,12 @@ bool WinHttpQueryHeaders(HINTERNET request, std::uint32_t infoLevel, std::string
                          std::uint32_t* index) {
   auto r = requestOf(request);
   if (!r) return false;
-  if (infoLevel != WINHTTP_QUERY_CONTENT_ENCODING) return fail(http::kErrInvalidParameter);
+  const char* name = infoLevel == WINHTTP_QUERY_CONTENT_ENCODING ? "Content-Encoding"
+                     : infoLevel == WINHTTP_QUERY_CONTENT_LENGTH  ? "Content-Length"
+                                                                  : nullptr;
+  if (!name) return fail(http::kErrInvalidParameter);
   std::string text;
-  if (!r->QueryHeader("Content-Encoding", text, index ? *index : 0)) return fail(http::kErrHeaderNotFound);
+  if (!r->QueryHeader(name, text, index ? *index : 0)) return fail(http::kErrHeaderNotFound);
   const std::size_t bytes = text.size() * 2;  // header values are ASCII: one UTF-16 unit a byte
   if (bytes + 2 > bufferLength) {
     bufferLength = static_cast<std::uint32_t>(bytes + 2);

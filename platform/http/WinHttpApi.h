@@ -19,6 +19,7 @@ inline constexpr std::uint32_t WINHTTP_ACCESS_TYPE_DEFAULT_PROXY = 0;
 inline constexpr std::uint32_t WINHTTP_FLAG_REFRESH = 0x00000100;
 inline constexpr std::uint32_t WINHTTP_FLAG_SECURE = 0x00800000;
 inline constexpr std::uint32_t WINHTTP_QUERY_STATUS_CODE = 19;
+inline constexpr std::uint32_t WINHTTP_QUERY_CONTENT_LENGTH = 5;
 inline constexpr std::uint32_t WINHTTP_QUERY_CONTENT_ENCODING = 29;
 inline constexpr std::uint32_t WINHTTP_QUERY_FLAG_NUMBER = 0x20000000;
 inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;

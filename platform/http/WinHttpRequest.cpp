@@ -102,6 +102,7 @@ void WinHttpRequest::start() {
     if (conn) req = http::Request::Open(conn, method_, parts.path + parts.extra);
   }
   if (!req) return finish(http::LastError());
+  req->SetBodySink(&reply_);  // the body is held once, in the reply
   {
     std::lock_guard lock(m_);
     request_ = req;
@@ -124,15 +125,6 @@ void WinHttpRequest::pump(std::chrono::milliseconds budget) {
     std::lock_guard lock(m_);
     status_ = req->Status();
     replyHeaders_ = req->ResponseHeaderLines();
-  }
-  // The body is in the engine already: these reads only copy it out.
-  constexpr std::size_t kChunk = 65536;
-  auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);  // scratch: not cleared
-  for (;;) {
-    std::size_t got = 0;
-    if (!req->Read(chunk.get(), kChunk, got)) return finish(http::LastError());
-    if (got == 0) break;
-    reply_.Write(chunk.get(), got);
   }
   reply_.SetPosition(0);
   finish(0);

@@ -166,6 +166,7 @@ TEST(Inflate, WholeBodiesOnlyWithinTheLimit) {
   } rows[] = {
       {"one member", gz, kDefaultReplyLimit, "a"},
       {"two members", GzipMembers({text, "tail"}), kDefaultReplyLimit, "ab"},
+      {"two members, the last the larger", GzipMembers({"tail", text}), kDefaultReplyLimit, "ba"},
       {"zlib header", Zlib(text), kDefaultReplyLimit, "a"},
       {"truncated", gz.substr(0, gz.size() - 9), kDefaultReplyLimit, nullptr},
       {"header only", gz.substr(0, 10), kDefaultReplyLimit, nullptr},
@@ -177,14 +178,27 @@ TEST(Inflate, WholeBodiesOnlyWithinTheLimit) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    TMemoryStream out;
     const std::span<const std::uint8_t> in(reinterpret_cast<const std::uint8_t*>(r.in.data()), r.in.size());
-    if (!r.expect) {
-      EXPECT_THROW(InflateHttpBody(in, out, r.limit), EDecompressionError);
-      continue;
+    const std::string expect = !r.expect                         ? ""
+                               : std::string(r.expect) == "ab" ? text + "tail"
+                               : std::string(r.expect) == "ba" ? "tail" + text
+                                                               : text;
+    // Into an empty stream, and at the position of one that holds more: what comes before the
+    // position stays, what followed it goes; a failure leaves the stream ending there.
+    for (const std::string before : {"", "keep-this"}) {
+      TMemoryStream out;
+      out.Assign(before);
+      out.SetPosition(before.empty() ? 0 : 4);
+      const std::string kept = before.substr(0, 4);
+      if (!r.expect) {
+        EXPECT_THROW(InflateHttpBody(in, out, r.limit), EDecompressionError);
+        EXPECT_EQ(out.ToString(), kept);
+        continue;
+      }
+      ASSERT_NO_THROW(InflateHttpBody(in, out, r.limit));
+      EXPECT_EQ(out.ToString(), kept + expect);
+      EXPECT_EQ(out.Position(), out.Size());
     }
-    ASSERT_NO_THROW(InflateHttpBody(in, out, r.limit));
-    EXPECT_EQ(out.ToString(), std::string(r.expect) == "ab" ? text + "tail" : text);
   }
 }
 

@@ -232,6 +232,19 @@ TEST_P(TransportTest, GzipRepliesAreInflatedWholeAndOnlyWhenSaidSo) {
   EXPECT_EQ(err.EStr.rfind(tc().corruptGzip.EStr.substr(0, 19), 0), 0u) << err.EStr;
 }
 
+TEST_P(TransportTest, ABodyPastTheReplyLimitFails) {
+  http::SetReplyLimit(100000);
+  server.Queue(status(200, Pattern(150000)));
+  EXPECT_FALSE(call(server.Url()));
+  http::SetReplyLimit(http::kDefaultReplyLimit);
+  EXPECT_EQ(err.EType, 3) << err.EStr;
+  EXPECT_LE(layer->ResponseStream()->Size(), 100000);
+  // The limit holds for the reply, not for the transport: the next one is read whole.
+  server.Queue(status(200, Pattern(150000)));
+  EXPECT_TRUE(call(server.Url()));
+  EXPECT_EQ(response(), Pattern(150000));
+}
+
 TEST_P(TransportTest, TheRequestGoesOutExactly) {
   layer->RequestHeaderList()->Add("X-First: 1");
   layer->RequestHeaderList()->Add("Content-Type: text/xml");
