@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/http/HttpEngine.h"
+#include "platform/xml/XmlFeed.h"
 
 namespace lumo::xml {
 
@@ -45,41 +46,37 @@ constexpr std::size_t kChunk = 64 * 1024;
 // A kept context's name table keeps every name it met; past this many it is made anew.
 constexpr int kMaxKeptNames = 8192;
 
-// Parser contexts kept from read to read, per encoding rule: making one (its name table, stacks
-// and handler block) costs more than reading a small reply. A read takes one of its own (a read
-// started inside another one's handler too); one that did not end cleanly frees its context, so
-// that nothing of it reaches the next read. The pool is never freed: a thread that ends while
-// the process exits must not call into the XML library as it shuts down.
+// Parser contexts kept from read to read: making one (its name table, stacks and handler
+// block) costs more than reading a small reply. A read takes one of its own (a read started
+// inside another one's handler too); one that did not end cleanly frees its context, so that
+// nothing of it reaches the next read. The pool is never freed: a thread that ends while the
+// process exits must not call into the XML library as it shuts down.
 class ContextPool {
 public:
-  static constexpr std::size_t kKept = 8;  // per rule: about the threads that read at once
+  static constexpr std::size_t kKept = 8;  // about the threads that read at once
 
-  xmlParserCtxtPtr take(bool ignoreEncoding) noexcept {
+  xmlParserCtxtPtr take() noexcept {
     std::lock_guard<std::mutex> guard(lock_);
-    auto& kept = kept_[ignoreEncoding ? 1 : 0];
-    if (kept.empty()) return nullptr;
-    xmlParserCtxtPtr c = kept.back();
-    kept.pop_back();
+    if (kept_.empty()) return nullptr;
+    xmlParserCtxtPtr c = kept_.back();
+    kept_.pop_back();
     return c;
   }
-  void give(xmlParserCtxtPtr c, bool ignoreEncoding) noexcept {
+  void give(xmlParserCtxtPtr c) noexcept {
     {
       std::lock_guard<std::mutex> guard(lock_);
-      auto& kept = kept_[ignoreEncoding ? 1 : 0];
-      if (kept.size() < kKept) {
-        kept.push_back(c);  // room reserved: cannot throw
+      if (kept_.size() < kKept) {
+        kept_.push_back(c);  // room reserved: cannot throw
         return;
       }
     }
     xmlFreeParserCtxt(c);
   }
-  ContextPool() {
-    for (auto& kept : kept_) kept.reserve(kKept);
-  }
+  ContextPool() { kept_.reserve(kKept); }
 
 private:
   std::mutex lock_;
-  std::vector<xmlParserCtxtPtr> kept_[2];
+  std::vector<xmlParserCtxtPtr> kept_;
 };
 
 ContextPool& contextPool() {
@@ -97,13 +94,14 @@ struct SaxReader::Impl {
   SaxHandler& handler;
   const SaxLimits& limits;
   const std::atomic<bool>* abort;
+  DocumentFeed feed;
   xmlParserCtxtPtr ctxt = nullptr;
-  bool pooled = false;      // ctxt goes back to the pool after a clean read
-  bool pooledRule = false;  // the pool's encoding rule
+  bool pooled = false;  // ctxt goes back to the pool after a clean read
   std::size_t depth = 0;
   std::size_t textRun = 0;
   bool aborted = false;
   bool stopped = false;
+  bool fatal = false;  // the parser met a fatal error: it reads on only what it holds
   std::string refusal;     // why the reader ended the read itself
   int refusalLine = 0;
   std::string firstError;  // the parser's first error
@@ -127,8 +125,8 @@ struct SaxReader::Impl {
     return {reinterpret_cast<const char*>(s), k.size};
   }
 
-  Impl(SaxHandler& h, const SaxLimits& l, const std::atomic<bool>* a)
-      : handler(h), limits(l), abort(a) {}
+  Impl(SaxHandler& h, const SaxLimits& l, const std::atomic<bool>* a, bool ignoreEncoding)
+      : handler(h), limits(l), abort(a), feed(l.maxAttributes, ignoreEncoding) {}
 
   int line() const { return ctxt && ctxt->input ? ctxt->input->line : 0; }
   void halt() {
@@ -301,6 +299,7 @@ struct SaxReader::Impl {
   static void onError(void* ctx, xmlErrorPtr err) {
     if (!err || err->level < XML_ERR_ERROR) return;
     Impl& self = of(ctx);
+    if (err->level == XML_ERR_FATAL) self.fatal = true;
     if (self.firstError.empty()) {
       self.firstError = err->message ? err->message : "XML error";
       while (!self.firstError.empty() &&
@@ -332,11 +331,10 @@ struct SaxReader::Impl {
     return h;
   }
 
-  int options(bool ignoreEncoding) const {
-    // HUGE lifts libxml2's own depth and size caps; ours above apply instead.
-    int o = XML_PARSE_NONET | XML_PARSE_HUGE;
-    if (ignoreEncoding) o |= XML_PARSE_IGNORE_ENC;
-    return o;
+  static int options() {
+    // HUGE lifts libxml2's own depth and size caps; ours above apply instead. The feed hands
+    // over UTF-8 whatever the declaration names.
+    return XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC;
   }
 
   // Gives the context back to the pool after a clean read, else frees it.
@@ -346,13 +344,25 @@ struct SaxReader::Impl {
     if (pooled && clean && xmlDictSize(c->dict) <= kMaxKeptNames) {
       xmlCtxtReset(c);  // drops the input and its copy of the document
       c->userData = nullptr;
-      contextPool().give(c, pooledRule);
+      contextPool().give(c);
       return;
     }
     xmlFreeParserCtxt(c);
   }
 
+  // The feed's refusal, unless the read failed or ended earlier in the document. Called
+  // before the parser meets the end of what the feed gave it.
+  void feedRefusal() {
+    if (!feed.Refused()) return;
+    if (!thrown && !aborted && refusal.empty() && firstError.empty()) {
+      refusal = feed.Refusal();
+      refusalLine = line();
+    }
+    stopped = true;
+  }
+
   SaxResult finish() {
+    feedRefusal();
     bool wellFormed = ctxt->wellFormed && ctxt->nsWellFormed;
     release(wellFormed && !stopped && !aborted && !thrown && refusal.empty());
     if (thrown) std::rethrow_exception(thrown);
@@ -370,17 +380,110 @@ struct SaxReader::Impl {
 SaxReader::SaxReader(SaxHandler& handler) : handler_(handler) {}
 SaxReader::~SaxReader() = default;
 
+namespace {
+
+// Up to this size an in-memory document is parsed in one piece (the parser takes a copy); the
+// parser reads a larger one from where it lies as it goes, keeping only what it has not used
+// yet, so that no copy of all of it is made.
+constexpr std::size_t kWhole = std::size_t{1} << 20;
+
+// The parser takes at most INT_MAX bytes at a time.
+void pushText(xmlParserCtxtPtr ctxt, std::string_view text, bool terminate) {
+  constexpr std::size_t kMost = static_cast<std::size_t>(INT_MAX);
+  while (text.size() > kMost) {
+    xmlParseChunk(ctxt, text.data(), INT_MAX, 0);
+    text.remove_prefix(kMost);
+  }
+  xmlParseChunk(ctxt, text.data(), static_cast<int>(text.size()), terminate ? 1 : 0);
+}
+
+[[noreturn]] void nothingToParse(const DocumentFeed& feed) {
+  throw EXmlError(feed.Refused() ? feed.Refusal() : "Document is empty", 0);
+}
+
+// Pushes the document to the parser chunk by chunk, as `next` hands them out (empty: the end).
+template <class Next>
+SaxResult pushParse(SaxReader::Impl& impl, std::string_view first, Next next) {
+  // The first bytes decide the encoding: until they do, the feed gives nothing.
+  std::string_view text = impl.feed.Take(first, false);
+  bool ended = false;
+  while (text.empty() && !impl.feed.Refused() && !ended) {
+    const std::string_view chunk = next();
+    ended = chunk.empty();
+    text = impl.feed.Take(chunk, ended);
+  }
+  if (text.empty()) nothingToParse(impl.feed);
+  xmlSAXHandler h = SaxReader::Impl::handlers();
+  const int head = static_cast<int>(text.size() < 4 ? text.size() : 4);
+  impl.ctxt = xmlCreatePushParserCtxt(&h, &impl, text.data(), head, nullptr);
+  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
+  xmlCtxtUseOptions(impl.ctxt, SaxReader::Impl::options());
+  if (text.size() > static_cast<std::size_t>(head)) pushText(impl.ctxt, text.substr(head), false);
+  while (!ended && !impl.stopped && !impl.feed.Refused() && impl.ctxt->instate != XML_PARSER_EOF) {
+    const std::string_view chunk = next();
+    ended = chunk.empty();
+    if (!ended && impl.abortSet()) {
+      impl.aborted = true;
+      impl.halt();
+      break;
+    }
+    text = impl.feed.Take(chunk, ended);
+    if (!text.empty()) pushText(impl.ctxt, text, false);
+  }
+  if (!impl.stopped && !impl.feed.Refused()) xmlParseChunk(impl.ctxt, nullptr, 0, 1);
+  return impl.finish();
+}
+
+SaxResult pullParse(SaxReader::Impl& impl, std::string_view doc) {
+  struct Pull {
+    SaxReader::Impl& impl;
+    std::string_view rest;
+    std::string_view pending;  // what the feed gave and the parser has not taken yet
+    bool ended = false;
+  } pull{impl, doc, {}};
+  auto read = [](void* ctx, char* buf, int len) -> int {
+    Pull& p = *static_cast<Pull*>(ctx);
+    SaxReader::Impl& impl = p.impl;
+    // After a fatal error the parser would read on, reporting nothing, as far as it is given.
+    if (impl.stopped || impl.fatal) return 0;
+    if (impl.abortSet()) {
+      impl.aborted = true;
+      return 0;
+    }
+    while (p.pending.empty()) {
+      if (p.ended) {
+        impl.feedRefusal();
+        return 0;
+      }
+      const std::string_view piece = p.rest.substr(0, kChunk);
+      p.rest.remove_prefix(piece.size());
+      p.pending = impl.feed.Take(piece, p.rest.empty());
+      p.ended = p.rest.empty() || impl.feed.Refused();
+    }
+    const std::size_t n = std::min(static_cast<std::size_t>(len), p.pending.size());
+    std::memcpy(buf, p.pending.data(), n);
+    p.pending.remove_prefix(n);
+    return static_cast<int>(n);
+  };
+  xmlSAXHandler h = SaxReader::Impl::handlers();
+  impl.ctxt = xmlCreateIOParserCtxt(&h, &impl, read, nullptr, &pull, XML_CHAR_ENCODING_NONE);
+  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
+  xmlCtxtUseOptions(impl.ctxt, SaxReader::Impl::options());
+  xmlParseDocument(impl.ctxt);
+  return impl.finish();
+}
+
+}  // namespace
+
 SaxResult SaxReader::Parse(std::string_view bytes) {
   Startup();
   if (abort_ && abort_->load()) return SaxResult::Aborted;
   if (bytes.empty()) throw EXmlError("Document is empty", 0);
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    TMemoryStream big;
-    big.Assign(bytes);
-    return Parse(big);
-  }
-  Impl impl(handler_, limits_, abort_);
-  impl.ctxt = contextPool().take(ignoreEncoding_);
+  Impl impl(handler_, limits_, abort_, ignoreEncoding_);
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return pullParse(impl, bytes);
+  const std::string_view text = impl.feed.Take(bytes, true);
+  if (text.empty()) nothingToParse(impl.feed);
+  impl.ctxt = contextPool().take();
   if (!impl.ctxt) {
     impl.ctxt = xmlNewParserCtxt();
     if (!impl.ctxt) throw EXmlError("Out of memory", 0);
@@ -388,69 +491,18 @@ SaxResult SaxReader::Parse(std::string_view bytes) {
     std::memcpy(impl.ctxt->sax, &h, sizeof h);
   }
   impl.pooled = true;
-  impl.pooledRule = ignoreEncoding_;
   // The whole document goes to the parser as one last chunk, the first bytes deciding the
   // encoding as in a chunked read: a pull read of memory asks for more input every few
-  // characters near the end, which for a small reply is all of it.
-  const int size = static_cast<int>(bytes.size());
-  const int head = size < 4 ? size : 4;
+  // characters near the end, which for a small reply is all of it. A refused document ends
+  // where the feed cut it.
+  const std::size_t head = text.size() < 4 ? text.size() : 4;
   impl.ctxt->userData = &impl;  // the reset may already report an encoding it cannot read
-  if (xmlCtxtResetPush(impl.ctxt, bytes.data(), head, nullptr, nullptr) != 0)
+  if (xmlCtxtResetPush(impl.ctxt, text.data(), static_cast<int>(head), nullptr, nullptr) != 0)
     throw EXmlError("Out of memory", 0);
-  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding_));
-  xmlParseChunk(impl.ctxt, bytes.data() + head, size - head, 1);
+  xmlCtxtUseOptions(impl.ctxt, Impl::options());
+  pushText(impl.ctxt, text.substr(head), !impl.feed.Refused());
   return impl.finish();
 }
-
-namespace {
-
-// Pushes the document to the parser chunk by chunk, as `next` hands them out (empty: the end).
-template <class Next>
-SaxResult pushParse(SaxReader::Impl& impl, bool ignoreEncoding, std::string_view first, Next next) {
-  xmlSAXHandler h = SaxReader::Impl::handlers();
-  // The first bytes decide the encoding.
-  const int head = static_cast<int>(first.size() < 4 ? first.size() : 4);
-  impl.ctxt = xmlCreatePushParserCtxt(&h, &impl, first.data(), head, nullptr);
-  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
-  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding));
-  if (first.size() > static_cast<std::size_t>(head))
-    xmlParseChunk(impl.ctxt, first.data() + head, static_cast<int>(first.size()) - head, 0);
-  while (!impl.stopped && impl.ctxt->instate != XML_PARSER_EOF) {
-    const std::string_view chunk = next();
-    if (chunk.empty()) break;
-    if (impl.abortSet()) {
-      impl.aborted = true;
-      impl.halt();
-      break;
-    }
-    xmlParseChunk(impl.ctxt, chunk.data(), static_cast<int>(chunk.size()), 0);
-  }
-  if (!impl.stopped) xmlParseChunk(impl.ctxt, nullptr, 0, 1);
-  return impl.finish();
-}
-
-// Up to this size an in-memory document is parsed in one piece (the parser takes a copy); the
-// parser reads a larger one from where it lies as it goes, keeping only what it has not used
-// yet, so that no copy of all of it is made.
-constexpr std::size_t kWhole = std::size_t{1} << 20;
-
-SaxResult pullParse(SaxReader::Impl& impl, bool ignoreEncoding, std::string_view doc) {
-  auto read = [](void* ctx, char* buf, int len) -> int {
-    auto& rest = *static_cast<std::string_view*>(ctx);
-    const std::size_t n = std::min(static_cast<std::size_t>(len), rest.size());
-    std::memcpy(buf, rest.data(), n);
-    rest.remove_prefix(n);
-    return static_cast<int>(n);
-  };
-  xmlSAXHandler h = SaxReader::Impl::handlers();
-  impl.ctxt = xmlCreateIOParserCtxt(&h, &impl, read, nullptr, &doc, XML_CHAR_ENCODING_NONE);
-  if (!impl.ctxt) throw EXmlError("Out of memory", 0);
-  xmlCtxtUseOptions(impl.ctxt, impl.options(ignoreEncoding));
-  xmlParseDocument(impl.ctxt);
-  return impl.finish();
-}
-
-}  // namespace
 
 SaxResult SaxReader::Parse(TStream& stream) {
   Startup();
@@ -460,14 +512,14 @@ SaxResult SaxReader::Parse(TStream& stream) {
     std::string_view rest = mem->View().substr(static_cast<std::size_t>(pos));
     mem->Seek(0, TSeekOrigin::soEnd);
     if (rest.size() <= kWhole) return Parse(rest);
-    Impl impl(handler_, limits_, abort_);
-    return pullParse(impl, ignoreEncoding_, rest);
+    Impl impl(handler_, limits_, abort_, ignoreEncoding_);
+    return pullParse(impl, rest);
   }
   std::vector<char> buf(kChunk);
   std::size_t n = stream.Read(buf.data(), buf.size());
   if (n == 0) throw EXmlError("Document is empty", 0);
-  Impl impl(handler_, limits_, abort_);
-  return pushParse(impl, ignoreEncoding_, std::string_view(buf.data(), n), [&] {
+  Impl impl(handler_, limits_, abort_, ignoreEncoding_);
+  return pushParse(impl, std::string_view(buf.data(), n), [&] {
     return std::string_view(buf.data(), stream.Read(buf.data(), buf.size()));
   });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A streaming XML reader for documents that come from outside: replies, notifications, files.
 // It refuses every DOCTYPE (so no entity is ever declared, expanded or fetched), never opens a
-// file or the network, and caps nesting depth, name and text sizes. Each refusal ends the read
-// with EXmlError.
+// file or the network, and caps nesting depth, name and text sizes and the attributes of a
+// start tag, so that a read costs time in proportion to the document. Each refusal ends the
+// read with EXmlError.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,9 @@ struct SaxLimits {
   std::size_t maxDepth = 1024;                 // open elements at once
   std::size_t maxNameLength = 50000;           // bytes of one name or prefix
   std::size_t maxAttributeLength = 10000000;   // bytes of one attribute value
+  // Attributes of one start tag, namespace declarations included; no eBay schema comes near.
+  // A tag past it is refused before the parser reads it.
+  std::size_t maxAttributes = 256;
   // Bytes of text between two tags; 0: the limit of a reply (http::ReplyLimit()), so that a
   // document holding any content the library accepts over the wire, or writes, reads back.
   std::size_t maxTextLength = 0;
@@ -89,7 +93,9 @@ public:
   // For text that is UTF-8 whatever its declaration names (the library's text type).
   void SetIgnoreDeclaredEncoding(bool on) noexcept { ignoreEncoding_ = on; }
 
-  // The encoding is taken from the byte-order mark or the declaration (UTF-8 when neither).
+  // The encoding is taken from the byte-order mark or the first bytes (UTF-16, UCS-4, EBCDIC)
+  // and the declaration (UTF-8 when neither names one); a UTF-16 or UCS-4 document whose
+  // declaration names another encoding is refused.
   // Throws EXmlError for a document that is not well-formed or is refused, and whatever a
   // handler threw.
   SaxResult Parse(std::string_view bytes);

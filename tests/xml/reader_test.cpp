@@ -108,9 +108,13 @@ TEST_F(Reader, UnknownElementsAreSkippedWithTheirWholeSubtree) {
 // The reader keeps each name's binding; thousands of unknown names make it grow and start over,
 // and the names known before and after still bind.
 TEST_F(Reader, ManyDistinctNamesDoNotDisturbTheBindings) {
-  std::string doc = "<I";
-  for (int i = 0; i < 20000; ++i) doc += " x" + std::to_string(i) + "=\"\"";
-  doc += " lang=\"en\"><Title>a</Title>";
+  std::string doc = "<I lang=\"en\"><Title>a</Title>";
+  // 20,000 names, 200 to a tag: a tag may not carry more than the reader's bound.
+  for (int t = 0; t < 100; ++t) {
+    doc += "<Part";
+    for (int i = 0; i < 200; ++i) doc += " x" + std::to_string(200 * t + i) + "=\"\"";
+    doc += "/>";
+  }
   for (int i = 0; i < 300; ++i) doc += "<u" + std::to_string(i) + "/>";
   doc += "<Part id=\"p\"><Value>v</Value></Part><Title>b</Title><ItemID>1</ItemID><ItemID>2</ItemID></I>";
   TX_ItemType item(nullptr);

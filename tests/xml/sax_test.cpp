@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,24 @@ std::string utf16le(std::string_view ascii, bool bom) {
 std::string utf16be(std::string_view ascii) {
   std::string out = "\xFE\xFF";
   for (char c : ascii) out += '\0', out += c;
+  return out;
+}
+// Latin-1 text in UCS-4, without a byte-order mark.
+std::string ucs4(std::string_view latin1, bool le) {
+  std::string out;
+  for (char c : latin1) {
+    const std::string unit{'\0', '\0', '\0', c};
+    out += le ? std::string(unit.rbegin(), unit.rend()) : unit;
+  }
+  return out;
+}
+
+// ` a0="" a1="" ...`: n attributes named prefix + number, each with `value` in its quotes.
+std::string attributes(int n, std::string_view value = "", char quote = '"', std::string_view prefix = "a") {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out.append(" ").append(prefix).append(std::to_string(i)).append("=") += quote,
+        out.append(value) += quote;
   return out;
 }
 
@@ -130,6 +149,15 @@ TEST(SaxReader, ReadsTheEncodingsOfBomAndDeclaration) {
       {"utf-16le declaration only",
        utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xE9</a>", false)},
       {"latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>"},
+      {"latin-1 declared after a utf-8 bom",
+       "\xEF\xBB\xBF<?xml version = '1.0'  encoding = 'latin1' ?><a>\xE9</a>"},
+      {"utf-7 declared", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><a>+AOk-</a>"},
+      {"ucs-4be", ucs4("<?xml version=\"1.0\"?><a>\xE9</a>", false)},
+      {"ucs-4le", ucs4("<a>\xE9</a>", true)},
+      {"ebcdic, code page declared",
+       std::string("\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B\xF0\x7F\x40\x85"
+                   "\x95\x83\x96\x84\x89\x95\x87\x7E\x7F\xC9\xC2\xD4\xF0\xF3\xF7\x7F\x6F\x6E\x4C\x81\x6E"
+                   "\x51\x4C\x61\x81\x6E")},
   };
   for (auto& c : cases) {
     Recorder r;
@@ -381,4 +409,170 @@ TEST(SaxReader, RefusalsNameTheirReason) {
   limited.SetLimits(small);
   EXPECT_EQ(limited.Parse(std::string_view("<a>0123456789</a>")), SaxResult::Completed);
   EXPECT_THROW(limited.Parse(std::string_view("<a>0123456789A</a>")), EXmlError);
+  small.maxAttributes = 2;
+  limited.SetLimits(small);
+  EXPECT_EQ(limited.Parse(std::string_view("<a x='1' y='2'/>")), SaxResult::Completed);
+  try {
+    limited.Parse(std::string_view("<a x='1' y='2' z='3'/>"));
+    FAIL();
+  } catch (const EXmlError& e) {
+    EXPECT_STREQ(e.what(), "Start tag with more than 2 attributes");
+  }
+}
+
+namespace {
+
+// A comment of 1 MiB after the root, in the document's encoding.
+std::string padding(const std::string& doc) {
+  const std::string pad = "<!--" + std::string(std::size_t{1} << 20, ' ') + "-->";
+  if (doc.starts_with("\xFF\xFE") || doc.starts_with(std::string_view("<\0?\0", 4))) return utf16le(pad, false);
+  if (doc.starts_with(std::string_view("\0\0\0<", 4))) return ucs4(pad, false);
+  if (doc.starts_with(std::string_view("<\0\0\0", 4))) return ucs4(pad, true);
+  return pad;
+}
+
+// The three ways a document reaches the parser: text in one piece, a memory stream large
+// enough to be read from where it lies, and a stream that hands out a few bytes at a time.
+struct ReadPath {
+  const char* name;
+  SaxResult (*read)(SaxReader&, const std::string&);
+};
+const ReadPath kReadPaths[] = {
+    {"text", [](SaxReader& r, const std::string& doc) { return r.Parse(std::string_view(doc)); }},
+    {"large memory stream",
+     [](SaxReader& r, const std::string& doc) {
+       TMemoryStream s;
+       s.Assign(doc + padding(doc));
+       return r.Parse(s);
+     }},
+    {"stream in pieces",
+     [](SaxReader& r, const std::string& doc) {
+       DripStream s(doc);
+       return r.Parse(s);
+     }},
+};
+
+// The outcome of one read: "" when completed, else the refusal or fault.
+std::string outcome(const ReadPath& path, const std::string& doc, Recorder& r) {
+  SaxReader reader(r);
+  try {
+    path.read(reader, doc);
+    return "";
+  } catch (const EXmlError& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+// libxml2 compares each attribute of a start tag with every other before it reports the tag:
+// a tag past the bound is refused before the parser reads it, whatever way the document comes
+// and whatever its encoding, and what came before the tag is reported. Markup that only looks
+// like attributes (in comments, CDATA, PIs, text and values) counts for nothing.
+TEST(SaxReader, AStartTagHasAtMost256Attributes) {
+  const std::string kRefused = "Start tag with more than 256 attributes";
+  const std::vector<std::string> kRoot = {"<r p= u="};
+  std::string lookalikes = "<r><!-- <e" + attributes(300) + "> a->b -> --><![CDATA[<e" + attributes(300) +
+                           "> ]> ] ]> ]x]> ]]><?pi <e" + attributes(300) + "> ? > >?>" + attributes(300) +
+                           "<e" + attributes(1, attributes(300), '\'', "q") +
+                           attributes(1, attributes(300, "", '\''), '"', "d") + attributes(254, "'>/") + "/></r>";
+  struct Case {
+    const char* name;
+    std::string doc;
+    bool refused;
+    std::vector<std::string> events;  // of a refused read
+  } cases[] = {
+      {"256 attributes", "<r><e" + attributes(256) + "/></r>", false, {}},
+      {"257 attributes", "<r><e" + attributes(257) + "/></r>", true, kRoot},
+      {"200,000 attributes", "<r><e" + attributes(200000, "v") + ">t</e></r>", true, kRoot},
+      {"namespace declarations count",
+       "<r><e" + attributes(128, "urn:x", '"', "xmlns:p") + attributes(129) + "/></r>", true, kRoot},
+      {"on the root", "<r" + attributes(257, "", '\'') + "/>", true, {}},
+      {"after a complete element", "<r><a x='1'>t</a><e" + attributes(300) + "/></r>", true,
+       {"<r p= u=", "<a p= u= @x{}=1", "'t'", "</a", "<e"}},
+      {"lookalikes", lookalikes, false, {}},
+      {"utf-16", utf16le("<r><e" + attributes(257) + "/></r>", true), true, kRoot},
+      {"latin-1 declared",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><e" + attributes(257, "\xE9") + "/></r>", true, kRoot},
+      // The quotes of each value written as +ACIAIg-: the count is made on the decoded text.
+      {"utf-7 declared",
+       "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r><e" + [] {
+         std::string a;
+         for (int i = 0; i < 257; ++i) a += " a" + std::to_string(i) + "=+ACIAIg-";
+         return a;
+       }() + "/></r>",
+       true, kRoot},
+  };
+  for (const ReadPath& path : kReadPaths) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + ", " + c.name);
+      Recorder r;
+      EXPECT_EQ(outcome(path, c.doc, r), c.refused ? kRefused : "");
+      if (!c.refused) continue;
+      // The refused tag itself is never reported.
+      std::vector<std::string> want = c.events;
+      if (!want.empty() && want.back() == "<e") want.pop_back();
+      EXPECT_EQ(r.events, want);
+    }
+  }
+}
+
+// Past a fault the parser reads on without reporting, and the scan that counts attributes can
+// no longer follow the markup: here it takes the tag's values for text and never sees its 400,000
+// attributes. The read ends at the fault whatever way the document comes, without parsing that
+// tag (which would take minutes).
+TEST(SaxReader, AFaultEndsTheReadWhereItIs) {
+  const std::string doc = "<r><a b=x \"y><big" + attributes(400000, ">") + "/></r>";
+  for (const ReadPath& path : kReadPaths) {
+    SCOPED_TRACE(path.name);
+    Recorder r;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(outcome(path, doc, r), "AttValue: \" or ' expected");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(r.events, (std::vector<std::string>{"<r p= u="}));
+  }
+}
+
+// The parser reads what the first bytes and the declaration show; a declaration that
+// contradicts the first bytes is refused.
+TEST(SaxReader, ADeclarationMustAgreeWithTheFirstBytes) {
+  struct Case {
+    const char* name;
+    std::string doc;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"utf-16 labelled utf-16", utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", true), nullptr},
+      {"utf-16le labelled utf16le", utf16le("<?xml version=\"1.0\" encoding=\"utf16le\"?><a/>", false), nullptr},
+      {"utf-16 labelled utf-8", utf16le("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", true), nullptr},
+      {"utf-16le labelled utf-16be", utf16le("<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><a/>", true),
+       "Document labelled UTF-16BE but has UTF-16 content"},
+      {"utf-16 labelled latin-1", utf16le("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", true),
+       "Document labelled ISO-8859-1 but has UTF-16 content"},
+      {"ucs-4 labelled latin-1", ucs4("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", false),
+       "Document labelled ISO-8859-1 but has UCS-4 content"},
+      {"8-bit labelled utf-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
+       "Document labelled UTF-16 but has UTF-8 content"},
+      {"an encoding nobody has", "<?xml version=\"1.0\" encoding=\"X-NONE\"?><a/>", "Unsupported encoding X-NONE"},
+      {"bytes the encoding has no character for", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>\xE9</a>",
+       "Bytes that are not US-ASCII text"},
+  };
+  for (const ReadPath& path : kReadPaths) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + ", " + c.name);
+      Recorder r;
+      EXPECT_EQ(outcome(path, c.doc, r), c.error ? c.error : "");
+      if (!c.error) {
+        EXPECT_EQ(r.events, (std::vector<std::string>{"<a p= u=", "</a"}));
+      }
+    }
+  }
+  const std::string cut = utf16le("<a/>", true) + "\n";
+  Recorder r0;
+  EXPECT_EQ(outcome(kReadPaths[0], cut, r0), "Document ends inside a UTF-16LE character");
+  EXPECT_EQ(outcome(kReadPaths[2], cut, r0), "Document ends inside a UTF-16LE character");
+  // Library text is UTF-8, whatever its declaration says.
+  Recorder r;
+  SaxReader text(r);
+  text.SetIgnoreDeclaredEncoding(true);
+  EXPECT_EQ(text.Parse(std::string_view("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>")), SaxResult::Completed);
 }
