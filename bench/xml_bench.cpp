@@ -1,6 +1,7 @@
 // Reading and writing XML, on the same 10.6 MB Finding reply: libxml2's raw SAX2 parse with
 // empty handlers, our reader into schema objects, and our writer of those objects. Each
-// reports MB/s and the peak of memory allocated during one run per MB of the reply.
+// reports MB/s and the peak of memory allocated during one run per MB of the reply. Beside
+// them, the refusal of a reply whose one element carries a million attributes.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -240,8 +241,37 @@ void BM_WriteObjects(benchmark::State& state) {
   report(state, written, peakOf(write));
 }
 
+// A reply of 10.9 MB whose one element carries 1,000,000 attributes: refused at the 257th, so
+// the read ends there instead of taking minutes over them all.
+void BM_ManyAttributesRefused(benchmark::State& state) {
+  setUp();
+  registerBenchSchema();
+  constexpr int kAttributes = 1000000;
+  std::string doc = "<findItemsByKeywordsResponse><ack>Success</ack><searchResult count=\"1\"><item";
+  for (int i = 0; i < kAttributes; ++i) doc.append(" a").append(std::to_string(i)).append("=\"\"");
+  doc += "><itemId>1</itemId></item></searchResult></findItemsByKeywordsResponse>";
+  TMemoryStream in;
+  in.Assign(doc);
+  auto read = [&] {
+    TB_FindItemsByKeywordsResponse obj(nullptr);
+    in.SetPosition(0);
+    try {
+      TLUMOXml().XMLStreamToXWSDLObject(obj, in, nullptr);
+    } catch (const Exception&) {
+      return true;
+    }
+    return false;
+  };
+  for (auto _ : state)
+    if (!read()) state.SkipWithError("the reply was not refused");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+  state.counters["reply_MB"] = static_cast<double>(doc.size()) / 1e6;
+  state.counters["attributes"] = kAttributes;
+}
+
 BENCHMARK(BM_RawSax2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadIntoObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyAttributesRefused)->Unit(benchmark::kMillisecond);
 
 }  // namespace

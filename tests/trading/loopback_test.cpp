@@ -1,12 +1,16 @@
 // Trading calls end to end over each of the four transports, against the loopback server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/model/uLUMOMSXML3.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/trading/TradingTest.h"
 
@@ -211,6 +215,82 @@ TEST_P(TradingOverTransport, PictureUpload) {
   EXPECT_EQ(server.RequestCount(), 2);
   t.SetRequest(nullptr);
   std::filesystem::remove(file);
+}
+
+// Replies from a server that means harm: an element with more attributes than the reader
+// takes (libxml2 compares each attribute of a tag with every other before it reports the
+// tag: a million of them take it about ten minutes).
+class TradingHostileReply : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ClearProxyEnvironment(); }
+  void SetUp() override {
+    SessionKeys k;
+    k.tradingUrl = server.Url("/ws/api.dll");
+    fill(*t.Session(), k);
+    t.HTTP()->SetRetries(1);
+    t.HTTP()->SetTimeOut(60);
+    t.SetOnError([this](TeBayTrading*) { ++errors; });
+    t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
+  }
+  void TearDown() override { SetLUMODebugOutput(nullptr); }
+
+  static std::string reply(const std::string& inner) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+           "<Ack>Success</Ack>" +
+           inner + "</GetItemResponse>";
+  }
+  static std::string item(int attributes) {
+    std::string s = "<Item";
+    for (int i = 0; i < attributes; ++i) s.append(" a").append(std::to_string(i)).append("=\"\"");
+    return s + "><ItemID>110000000001</ItemID></Item>";
+  }
+
+  LoopbackServer server;
+  int errors = 0;
+  TradingProbe t{nullptr};  // last: gone before what its handlers touch
+};
+
+TEST_F(TradingHostileReply, AnElementWithMoreThan256AttributesIsUnreadable) {
+  const struct {
+    const char* name;
+    int attributes;
+    bool read;
+  } cases[] = {{"256", 256, true}, {"257", 257, false}, {"200,000", 200000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.SetDefaultReply(XmlReply(reply(item(c.attributes))));
+    EXPECT_EQ(t.Call(), c.read);
+    if (c.read) {
+      EXPECT_EQ(t.GetItem().Response()->Item()->ItemID()->GetW3CValue(), "110000000001");
+    } else {
+      EXPECT_EQ(t.Error(), ErrorTable(4));
+      EXPECT_TRUE(t.GetItem().Response()->Ack()->IsNull());  // cleared
+    }
+  }
+}
+
+// Abort is noticed between start tags: asked just before such an element, it used to wait for
+// the parser to get through the element's attributes.
+TEST_F(TradingHostileReply, AnAbortAskedWhileSuchAReplyIsReadEndsTheCallPromptly) {
+  server.SetDefaultReply(XmlReply(reply("<Marker/>" + item(1000000))));
+  // The reader reports the unknown element before the large one; there the worker waits until
+  // the abort has been asked.
+  std::atomic<bool> reached{false};
+  SetLUMODebugOutput([this, &reached](std::string_view line) {
+    if (line.find("Marker") == std::string_view::npos) return;
+    reached = true;
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!t.abortFlag().load() && std::chrono::steady_clock::now() < stop)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(PumpUntil([&] { return reached.load(); }));
+  const auto asked = std::chrono::steady_clock::now();
+  t.Abort();  // on the thread that started it: returns once the call has ended
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+  ASSERT_TRUE(PumpUntil([this] { return !t.Busy(); }));
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(t.Error(), ErrorTable(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, TradingOverTransport,

@@ -242,7 +242,11 @@ TEST_F(Reader, OneEngineReadsDocumentsOfOtherClassesInTurn) {
 TEST_F(Reader, HostileDocumentsFailWithTheReadersMessage) {
   std::string deep = "<I>";
   for (int i = 0; i < 10000; ++i) deep += "<Part>";
+  std::string crowded = "<I";
+  for (int i = 0; i < 300; ++i) crowded += " x" + std::to_string(i) + "=\"\"";
+  crowded += "><Title>t</Title></I>";
   std::string cases[] = {
+      crowded,
       "<!DOCTYPE I [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><I><Title>&x;</Title></I>",
       "<!DOCTYPE I [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><I><Title>&b;</Title></I>",
       deep,
