@@ -159,6 +159,8 @@ TUnprotect UnprotectData(std::string_view text, std::string& plain) {
     return TUnprotect::Plain;
   }
   text.remove_prefix(kPrefix.size());
+  // Nothing sealed: the empty value, with no key to read and nothing to decode.
+  if (text.empty()) return TUnprotect::Unprotected;
   try {
     ensureSodium();
     std::vector<unsigned char> box(text.size());

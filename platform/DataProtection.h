@@ -25,7 +25,7 @@ LUMO_CORE_API std::string ProtectData(std::string_view plain);
 
 enum class TUnprotect {
   Plain,        // not in the protected form: the text is the value as it stands
-  Unprotected,  // opened with the user's key
+  Unprotected,  // opened with the user's key; the protected form of nothing needs none
   Failed        // protected, but the key is missing, another one, or the text was altered
 };
 // Turns a stored value back into the plain value; `plain` is left empty when it fails.

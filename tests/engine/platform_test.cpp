@@ -284,6 +284,15 @@ TEST_F(DataProtection, SealsWithAKeyOfTheUsersOwn) {
   EXPECT_EQ(plain, "written plain");
 }
 
+// The protected form with nothing after it holds the empty value: it opens as that, without a
+// key and without decoding nothing.
+TEST_F(DataProtection, AnEmptyProtectedValueIsTheEmptyValue) {
+  std::string plain = "junk";
+  EXPECT_EQ(UnprotectData("{LUMO-DP1}", plain), TUnprotect::Unprotected);
+  EXPECT_EQ(plain, "");
+  EXPECT_FALSE(std::filesystem::exists(dir / "cfg/lumokit/user.key"));
+}
+
 TEST_F(DataProtection, ValuesThatCannotBeOpenedStayClosed) {
   std::string sealed = ProtectData("s3cret");
   std::string plain = "junk";

@@ -154,6 +154,19 @@ TEST_F(SessionINI, AnotherKeyLoadsTheSecretsEmptyAndKeepsTheRest) {
   EXPECT_EQ(b.getToken(), "t");
 }
 
+TEST_F(SessionINI, AnEmptyProtectedValueLoadsEmpty) {
+  TMemIniFile ini("");
+  ini.SetText("[S]\nToken=t\nAppID=a\nDevID=d\nCertID=c\nAdminPassword={LUMO-DP1}\n");
+  TeBaySession s(nullptr);
+  s.setAdminPassword("old");
+  EXPECT_TRUE(s.LoadFromINI(ini, "S"));
+  EXPECT_EQ(s.getAdminPassword(), "");
+  ini.SetText("[S]\nToken={LUMO-DP1}\nAppID=a\nDevID=d\nCertID=c\n");
+  EXPECT_FALSE(s.LoadFromINI(ini, "S"));  // no token
+  EXPECT_EQ(s.getToken(), "");
+  EXPECT_EQ(s.getCertID(), "c");
+}
+
 TEST_F(SessionINI, TheResultNeedsTokenAppDevAndCertKeys) {
   const struct {
     const char* text;
