@@ -1,9 +1,7 @@
 #include "api1/exchange/uLUMOJson.h"
 
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/encodings.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <algorithm>
 #include <array>
@@ -34,10 +32,12 @@ constexpr std::size_t kMaxDepth = 32;
 // Objects with more members than this find earlier equal names through a hash index.
 constexpr std::size_t kIndexedMembers = 16;
 
-// Strict RFC 8259, well-formed UTF-8 (or UTF-16) only, nothing read behind the first value,
-// numbers handed over as their text.
+// Strict RFC 8259, well-formed UTF-8 only, nothing read behind the first value, numbers handed
+// over as their text. In place: strings are decoded where they lie in a copy of the text, so
+// the reader never uses its own stack, whose first push adds to a null pointer (undefined
+// behaviour in the RapidJSON of Debian 12).
 constexpr unsigned kParseFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseStopWhenDoneFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag;
+                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 // The document has no namespace declarations, so a prefixed name could never be read.
 bool elementName(std::string_view name) noexcept {
@@ -55,7 +55,7 @@ constexpr std::array<bool, 256> kSpecial = [] {
 }();
 
 // Decimal text of a double: at most 15 significant digits, no trailing zeros, '.' whatever
-// the locale; false for a value no double can hold.
+// the locale. A number beyond the range of a double keeps its own text, as integers do.
 bool numberText(const char* token, std::size_t size, std::string& text) {
   double d = 0;
   const auto [end, ec] = std::from_chars(token, token + size, d);
@@ -67,7 +67,10 @@ bool numberText(const char* token, std::size_t size, std::string& text) {
   } else if (ec != std::errc() || end != token + size) {
     return false;
   }
-  if (!std::isfinite(d)) return false;
+  if (!std::isfinite(d)) {
+    text.assign(token, size);
+    return true;
+  }
   if (d == 0) d = 0;  // no "-0"
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
@@ -76,19 +79,76 @@ bool numberText(const char* token, std::size_t size, std::string& text) {
   return true;
 }
 
+// RapidJSON refuses a number whose exponent, or whose count of integer digits, takes it past
+// the range of a double, even when it hands numbers over as their text. Where it did, such
+// numbers are hidden from it as "0" and blanks, and their own text is written in their place.
+struct Hidden {
+  std::size_t at;  // in the text parsed
+  std::string token;
+};
+
+bool pastDoubleRange(std::string_view token) noexcept {
+  std::size_t i = token.starts_with('-') ? 1 : 0;
+  std::size_t digits = 0;
+  while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+  if (digits >= 300) return true;
+  const std::size_t e = token.find_first_of("eE", i);
+  if (e == std::string_view::npos) return false;
+  std::size_t d = e + 1;
+  if (d < token.size() && (token[d] == '+' || token[d] == '-')) ++d;
+  return token.size() - d >= 3;
+}
+
+// Hides the numbers of `text` that RapidJSON refuses; they come in the order of the text.
+std::vector<Hidden> hideLargeNumbers(std::string& text) {
+  std::vector<Hidden> hidden;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; i += text[i] == '\\' ? 2 : 1) {
+      }
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t j = i;
+      while (j < n && ((text[j] >= '0' && text[j] <= '9') || std::string_view(".eE+-").find(text[j]) != std::string_view::npos))
+        ++j;
+      const std::string_view token(text.data() + i, j - i);
+      if (pastDoubleRange(token)) {
+        hidden.push_back({i, std::string(token)});
+        text.replace(i, j - i, j - i, ' ');
+        text[i] = '0';
+      }
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return hidden;
+}
+
 // Builds the root element's content from the parser's events, straight into the document.
 // A member replaced by a later one of the same name, and everything that member wrote, is
 // cut out at the end; so are the faults (bad names, forbidden characters) inside it, and only
 // faults that stay in the document make the conversion fail.
 class XmlBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, XmlBuilder> {
 public:
-  explicit XmlBuilder(std::string& out) : out_(out) {}
+  XmlBuilder(std::string& out, const char* text, const std::vector<Hidden>& hidden)
+      : out_(out), text_(text), hidden_(hidden) {}
 
   bool Null() { return scalar("null"); }
   bool Bool(bool b) { return scalar(b ? "true" : "false"); }
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-    const std::string_view token(s, n);
     if (!emitting()) return true;
+    std::string_view token(s, n);
+    if (!hidden_.empty()) {
+      const auto at = static_cast<std::size_t>(s - text_);
+      const auto it = std::lower_bound(hidden_.begin(), hidden_.end(), at,
+                                       [](const Hidden& h, std::size_t a) { return h.at < a; });
+      if (it != hidden_.end() && it->at == at) token = it->token;
+    }
+    s = token.data();
+    n = static_cast<rapidjson::SizeType>(token.size());
     if (token.find_first_of(".eE") == std::string_view::npos)
       return scalar(token == "-0" ? std::string_view("0") : token);
     if (!numberText(s, n, number_)) return false;
@@ -308,6 +368,8 @@ private:
   }
 
   std::string& out_;
+  const char* text_;                   // the text the reader parses
+  const std::vector<Hidden>& hidden_;  // numbers it is not shown
   std::vector<Frame> frames_;
   std::vector<Member> members_;
   std::string names_;
@@ -317,6 +379,43 @@ private:
   std::string number_;
 };
 
+// UTF-16LE units as UTF-8, for the reader to read as any other text. An odd last byte is a
+// unit of its own; an unpaired surrogate becomes a byte no UTF-8 text holds, so that the text
+// fails to parse where the reader meets it, and only there.
+std::string fromUtf16LE(std::string_view units) {
+  std::string out;
+  out.reserve(units.size() + units.size() / 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(units.data());
+  const std::size_t n = units.size();
+  auto unit = [&](std::size_t i) -> std::uint32_t { return p[i] | (i + 1 < n ? std::uint32_t{p[i + 1]} << 8 : 0u); };
+  for (std::size_t i = 0; i < n; i += 2) {
+    std::uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 2 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out.push_back('\xFF');
+      continue;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
 std::string convert(std::string_view Json, std::string_view RootName) {
   if (!elementName(RootName)) throw EConvertError("JsonStreamToUTF8XMLString : the root name is no XML name");
   std::string out;
@@ -324,24 +423,25 @@ std::string convert(std::string_view Json, std::string_view RootName) {
   out.append(kDeclaration).append("<").append(RootName).append(">");
   const std::size_t content = out.size();
 
-  XmlBuilder builder(out);
-  bool parsed = false;
-  if (Json.size() >= 2 && static_cast<unsigned char>(Json[0]) == 0xFF &&
-      static_cast<unsigned char>(Json[1]) == 0xFE) {
-    // The stream takes the byte-order mark itself, once.
-    rapidjson::MemoryStream bytes(Json.data(), Json.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF16LE<>, rapidjson::MemoryStream> in(bytes);
-    rapidjson::GenericReader<rapidjson::UTF16LE<>, rapidjson::UTF8<>> reader;
-    parsed = !reader.Parse<kParseFlags>(in, builder).IsError();
-  } else {
-    rapidjson::MemoryStream in(Json.data(), Json.size());
+  const bool utf16 = Json.size() >= 2 && static_cast<unsigned char>(Json[0]) == 0xFF &&
+                     static_cast<unsigned char>(Json[1]) == 0xFE;
+  // A parse in place changes its copy: a second parse takes a new one.
+  auto parse = [&](bool hideLarge) {
+    // The text ends at its first NUL for the reader, as a NUL ends the input of a stream. The
+    // reader checks a UTF-8 character's bytes after taking them all: a text ending inside one
+    // has it take up to three past the end, which are NULs too.
+    std::string text = utf16 ? fromUtf16LE(Json.substr(2)) : std::string(Json);
+    text.append(3, '\0');
+    const std::vector<Hidden> hidden = hideLarge ? hideLargeNumbers(text) : std::vector<Hidden>();
+    XmlBuilder builder(out, text.data(), hidden);
+    rapidjson::InsituStringStream in(text.data());
     rapidjson::Reader reader;
-    parsed = !reader.Parse<kParseFlags>(in, builder).IsError();
-  }
-  if (parsed)
-    builder.finish();
-  else
-    out.resize(content);
+    const rapidjson::ParseResult r = reader.Parse<kParseFlags>(in, builder);
+    if (!r.IsError()) builder.finish();
+    else out.resize(content);
+    return r.Code();
+  };
+  if (parse(false) == rapidjson::kParseErrorNumberTooBig) parse(true);
   out.append("</").append(RootName).append(">");
   return out;
 }

@@ -16,7 +16,8 @@ class TStream;
 // (an object item its members, a scalar its text, an array item nothing) and none when empty,
 // a scalar its text. Strings keep their characters with '&', '<' and '>' escaped; integers
 // keep their digits; other numbers are written with at most 15 significant digits and no
-// trailing zeros; true, false and null as those words. Members come in the reply's order; of
+// trailing zeros, but for one beyond the range of a double, which keeps its text; true, false
+// and null as those words. Members come in the reply's order; of
 // equal names in one object only the last member counts.
 //
 // Input starting FF FE is UTF-16LE, any other UTF-8 (a byte-order mark does not parse). The

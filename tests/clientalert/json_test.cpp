@@ -65,6 +65,15 @@ TEST(JsonToXml, ConvertsEachShapeAndText) {
        "<big>123456789012345678901234567890</big><neg>-9223372036854775809</neg>"},
       {"exponent form for large and tiny", R"({"l":1.5e300,"t":2.5E-7,"u":1e-400})",
        "<l>1.5e+300</l><t>2.5e-07</t><u>0</u>"},
+      {"beyond the range of a double, as sent",
+       R"({"p":1e999,"n":-2.5E+400,"d":123456789e400,"a":[2e308,1],"s":"q\"1e999","i":)" + std::string(400, '9') +
+           R"(,"t":1e-999,"e":1e0300})",
+       "<p>1e999</p><n>-2.5E+400</n><d>123456789e400</d><a>2e308</a><a>1</a><s>q\"1e999</s><i>" +
+           std::string(400, '9') + "</i><t>0</t><e>1e+300</e>"},
+      {"a failure reply keeps its entries beside such a number",
+       R"({"Ack":"Failure","Errors":[{"ShortMessage":"Bad token","ErrorCode":"931"}],"Build":1e999})",
+       "<Ack>Failure</Ack><Errors><ShortMessage>Bad token</ShortMessage><ErrorCode>931</ErrorCode></Errors>"
+       "<Build>1e999</Build>"},
       {"markup escaped, quotes kept", R"({"s":"a&b<c>d\"e'f"})", "<s>a&amp;b&lt;c&gt;d\"e'f</s>"},
       {"escapes resolved", R"({"s":"\u00e9\u20ac\ud83d\ude00\t\n\/"})",
        "<s>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\t\n/</s>"},
@@ -85,9 +94,11 @@ TEST(JsonToXml, AnythingButATopObjectGivesTheEmptyRoot) {
       "",           "OK",           "[{\"A\":1}]",     "\"A\"",         "42",
       "null",       "{",            "{\"A\":1,}",      "{\"A\":1 \"B\":2}", "{'A':1}",
       "{\"A\":01}", "{\"A\":NaN}",  "{\"A\":Infinity}", "/*c*/{\"A\":1}", "{\"A\":\"\x01\"}",
-      "{\"A\":\"\xC3\"}", "{\"A\":\"\xED\xA0\x80\"}", "{\"A\":\"\\ud800\"}", "{\"A\":1e999}",
+      "{\"A\":\"\xC3\"}", "{\"A\":\"\xED\xA0\x80\"}", "{\"A\":\"\\ud800\"}",
       "<html><body>Service unavailable</body></html>",
       "\xEF\xBB\xBF{\"A\":1}",  // a UTF-8 byte-order mark
+      "{\"Ac-..............................\xE3",  // the text ends inside a character
+      "{\"A\":\"......................\xF0\x9F",
   };
   for (const std::string& in : inputs)
     EXPECT_EQ(convert(in, "GetUserAlertsResponse"),
@@ -110,6 +121,7 @@ TEST(JsonToXml, ThirtyTwoLevelsAreReadAndThirtyThreeAreNot) {
 TEST(JsonToXml, Utf16LittleEndianReadsLikeUtf8) {
   const std::string json = R"({"Ack":"Warning","Errors":[{"LongMessage":"x & y"}],"N":1.50})";
   EXPECT_EQ(convert(utf16le(json)), convert(json));
+  EXPECT_EQ(convert(utf16le(R"({"A":1e999,"B":"\u00e9"})")), convert(R"({"A":1e999,"B":"\u00e9"})"));
   // Characters outside ASCII, as UTF-16 units (é, €, and a pair for U+1F600).
   const std::string units = std::string("\xFF\xFE{\0\"\0s\0\"\0:\0\"\0", 14) + std::string("\xE9\x00\xAC\x20\x3D\xD8\x00\xDE", 8) +
                             std::string("\"\0}\0", 4);
