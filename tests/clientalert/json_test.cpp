@@ -97,6 +97,7 @@ TEST(JsonToXml, AnythingButATopObjectGivesTheEmptyRoot) {
       "{\"A\":\"\xC3\"}", "{\"A\":\"\xED\xA0\x80\"}", "{\"A\":\"\\ud800\"}",
       "<html><body>Service unavailable</body></html>",
       "\xEF\xBB\xBF{\"A\":1}",  // a UTF-8 byte-order mark
+      "{\"A\":",  // cut after the first name
       "{\"Ac-..............................\xE3",  // the text ends inside a character
       "{\"A\":\"......................\xF0\x9F",
   };
