@@ -526,6 +526,14 @@ std::string_view DocumentFeed::Take(std::string_view bytes, bool last) {
   std::string why;
   const bool decoded = decoder_ && !decode(bytes, last, why);
   const std::string_view text = decoder_ ? std::string_view(decoded_) : bytes;
+  // The parser reads UTF-16 or UCS-4 from text whose first bytes hold a NUL: decoded text may
+  // not start so (no document may hold a NUL anyway).
+  for (std::size_t i = 0; decoder_ && first_ < 4 && i < text.size(); ++i, ++first_) {
+    if (text[i] == '\0') {
+      refuse("Document starts with a NUL character");
+      return {};
+    }
+  }
   const std::size_t n = scan_.Scan(text);
   if (scan_.Refused()) refuse("Start tag with more than " + std::to_string(scan_.Bound()) + " attributes");
   else if (decoded) refuse(std::move(why));

@@ -71,6 +71,7 @@ private:
   Encoding encoding_ = Encoding::Unknown;
   std::string head_;          // the first bytes, while the encoding is not known
   std::size_t switchAt_ = 0;  // 8-bit text: where the declared encoding takes over
+  std::size_t first_ = 0;     // of the first four bytes of decoded text, those looked at
   std::unique_ptr<Sniff> sniff_;
   std::unique_ptr<Decoder> decoder_;
   std::string decoded_;

@@ -553,6 +553,9 @@ TEST(SaxReader, ADeclarationMustAgreeWithTheFirstBytes) {
       {"8-bit labelled utf-16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>",
        "Document labelled UTF-16 but has UTF-8 content"},
       {"an encoding nobody has", "<?xml version=\"1.0\" encoding=\"X-NONE\"?><a/>", "Unsupported encoding X-NONE"},
+      // The parser would take decoded text that starts "<", NUL, "?", NUL for UTF-16.
+      {"decoded text starting as if it were utf-16", ucs4(std::string("<\0?\0xml", 7), true),
+       "Document starts with a NUL character"},
       {"bytes the encoding has no character for", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>\xE9</a>",
        "Bytes that are not US-ASCII text"},
   };
