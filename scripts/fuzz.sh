@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang under AddressSanitizer and runs each for a bounded
-# time (seconds, default 60) from its committed seeds.
+# Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs each for a bounded time (seconds, default 60) from its committed seeds. The first
+# sanitizer report stops a target's run; every target runs, and the script fails after them
+# when any found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=build-fuzz
+targets=(zip_fuzz xml_reader_fuzz json_fuzz download_fuzz)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DLUMO_FUZZ=ON -DLUMO_SANITIZE=address -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF
-cmake --build "$dir" -j "$(nproc)" --target zip_fuzz xml_reader_fuzz json_fuzz download_fuzz
+  -DLUMO_FUZZ=ON -DLUMO_SANITIZE=address,undefined -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF
+cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+failed=()
 run() {  # <target> <seed folder> [extra flags]
   local target=$1 seeds=$2; shift 2
   local corpus="$dir/corpus-$target"
@@ -16,9 +21,10 @@ run() {  # <target> <seed folder> [extra flags]
   local log="$dir/$target.log"
   echo "fuzzing $target for ${seconds}s (log: $log)"
   if ! "$dir/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 "$@" "$corpus" "$seeds" >"$log" 2>&1; then
+    -print_final_stats=1 -artifact_prefix="$dir/$target-" "$@" "$corpus" "$seeds" >"$log" 2>&1; then
     tail -n 60 "$log"
-    return 1
+    failed+=("$target")
+    return 0
   fi
   grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
 }
@@ -26,3 +32,7 @@ run zip_fuzz fuzz/seeds/zip -dict=fuzz/zip.dict
 run xml_reader_fuzz fuzz/seeds/xml -dict=fuzz/xml.dict
 run json_fuzz fuzz/seeds/json -dict=fuzz/json.dict
 run download_fuzz fuzz/seeds/download -dict=fuzz/zip.dict
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}" >&2
+  exit 1
+fi
