@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs each for a bounded time (seconds, default 60) from its committed seeds. The first
+# and runs each for a bounded time (seconds, default 60) from its committed seeds; the service
+# reply target also from the real replies in the fixtures folder when it is there. The first
 # sanitizer report stops a target's run; every target runs, and the script fails after them
 # when any found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=build-fuzz
-targets=(zip_fuzz xml_reader_fuzz json_fuzz download_fuzz)
+fixtures=${LUMO_FIXTURES_DIR:-../shared/fixtures}
+targets=(zip_fuzz xml_reader_fuzz json_fuzz download_fuzz service_reply_fuzz)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DLUMO_FUZZ=ON -DLUMO_SANITIZE=address,undefined -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
@@ -32,6 +34,12 @@ run zip_fuzz fuzz/seeds/zip -dict=fuzz/zip.dict
 run xml_reader_fuzz fuzz/seeds/xml -dict=fuzz/xml.dict
 run json_fuzz fuzz/seeds/json -dict=fuzz/json.dict
 run download_fuzz fuzz/seeds/download -dict=fuzz/zip.dict
+if [ -d "$fixtures/replies" ]; then
+  echo "service_reply_fuzz: $(python3 fuzz/reply_seeds.py "$fixtures" "$dir/corpus-service_reply_fuzz") seeds from $fixtures"
+else
+  echo "service_reply_fuzz: no fixtures at $fixtures, seeded from fuzz/seeds/service_reply only"
+fi
+run service_reply_fuzz fuzz/seeds/service_reply -dict=fuzz/xml.dict
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
   exit 1
