@@ -9,12 +9,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=build-fuzz
 fixtures=${LUMO_FIXTURES_DIR:-../shared/fixtures}
-targets=(zip_fuzz xml_reader_fuzz json_fuzz download_fuzz service_reply_fuzz)
+targets=(zip_fuzz xml_reader_fuzz json_fuzz download_fuzz service_reply_fuzz http_reply_fuzz)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DLUMO_FUZZ=ON -DLUMO_SANITIZE=address,undefined -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The HTTP target talks to its own server on 127.0.0.1.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 failed=()
 run() {  # <target> <seed folder> [extra flags]
   local target=$1 seeds=$2; shift 2
@@ -40,6 +42,7 @@ else
   echo "service_reply_fuzz: no fixtures at $fixtures, seeded from fuzz/seeds/service_reply only"
 fi
 run service_reply_fuzz fuzz/seeds/service_reply -dict=fuzz/xml.dict
+run http_reply_fuzz fuzz/seeds/http_reply -dict=fuzz/http.dict
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
   exit 1
