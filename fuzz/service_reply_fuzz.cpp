@@ -207,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<TXWSDLClass> again = s.make();
   if (!s.read(text, *again)) fail("the written text cannot be read", text);
   std::string againText;
-  if (!write(*again, againText) && !hasNullSimpleItem(*again)) fail("the second write failed without a null simple item", text);
+  if (!write(*again, againText) && !hasNullSimpleItem(*again))
+    fail("the second write failed without a null simple item", text);
 
   normalize(*first);
   normalize(*again);

@@ -41,7 +41,7 @@ if [ -d "$fixtures/replies" ]; then
 else
   echo "service_reply_fuzz: no fixtures at $fixtures, seeded from fuzz/seeds/service_reply only"
 fi
-run service_reply_fuzz fuzz/seeds/service_reply -dict=fuzz/xml.dict
+run service_reply_fuzz fuzz/seeds/service_reply -dict=fuzz/reply.dict
 run http_reply_fuzz fuzz/seeds/http_reply -dict=fuzz/http.dict
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
