@@ -3,16 +3,17 @@
 # and runs each for a bounded time (seconds, default 60) from its committed seeds; the service
 # reply target also from the real replies in the fixtures folder when it is there. The first
 # sanitizer report stops a target's run; every target runs, and the script fails after them
-# when any found a fault.
+# when any found a fault. JOBS sets the build's parallel jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=build-fuzz
+jobs=${JOBS:-$(nproc)}
 fixtures=${LUMO_FIXTURES_DIR:-../shared/fixtures}
 targets=(zip_fuzz xml_reader_fuzz json_fuzz download_fuzz service_reply_fuzz http_reply_fuzz)
 cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DLUMO_FUZZ=ON -DLUMO_SANITIZE=address,undefined -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF
-cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # The HTTP target talks to its own server on 127.0.0.1.
