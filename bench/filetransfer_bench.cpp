@@ -16,6 +16,7 @@
 
 #include "api1/exchange/eBayFileTransfer.h"
 #include "bench/AllocationCount.h"
+#include "bench/ReplyServer.h"
 #include "core/model/uLUMOZip.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -58,16 +59,7 @@ const std::string& downloadPackage() {
 }
 
 std::unique_ptr<test::LoopbackServer> newServer(const std::string& body) {
-  test::ClearProxyEnvironment();
-  test::ServerOptions o;
-  o.lifetime = std::chrono::minutes(10);
-  o.maxRequestBytes = 512u << 20;
-  auto srv = std::make_unique<test::LoopbackServer>(o);
-  test::Reply r;
-  r.headers = {"Content-Type: text/xml"};
-  r.body = body;
-  srv->SetDefaultReply(r);
-  return srv;
+  return benchsupport::ReplyServer(body, {"Content-Type: text/xml"}, 512u << 20);
 }
 
 void report(benchmark::State& state, double peak) {

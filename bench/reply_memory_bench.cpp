@@ -14,9 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "api1/trading/eBayTrading.h"
 #include "bench/AllocationCount.h"
+#include "bench/ReplyServer.h"
 #include "core/engine/eBayHTTPLayer.h"
 #include "platform/http/HttpEngine.h"
 #include "tests/support/LoopbackServer.h"
@@ -74,16 +77,9 @@ struct Body {
 };
 
 std::unique_ptr<test::LoopbackServer> newServer(const Body& body) {
-  test::ClearProxyEnvironment();
-  test::ServerOptions o;
-  o.lifetime = std::chrono::minutes(10);
-  auto srv = std::make_unique<test::LoopbackServer>(o);
-  test::Reply r;
-  r.headers = {"Content-Type: text/xml;charset=utf-8"};
-  if (body.gzip) r.headers.push_back("Content-Encoding: gzip");
-  r.body = body.wire();
-  srv->SetDefaultReply(r);
-  return srv;
+  std::vector<std::string> headers{"Content-Type: text/xml;charset=utf-8"};
+  if (body.gzip) headers.push_back("Content-Encoding: gzip");
+  return benchsupport::ReplyServer(body.wire(), std::move(headers));
 }
 
 void report(benchmark::State& state, const Body& body, std::int64_t peak) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api1/trading/eBayTrading.h"
+#include "bench/ReplyServer.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace lumo {
@@ -56,15 +57,7 @@ public:
 // A server answering every request with the reply, one connection per call: the server writes
 // its head and body apart, so a kept connection would wait on delayed acknowledgements.
 std::unique_ptr<test::LoopbackServer> newServer() {
-  test::ClearProxyEnvironment();
-  test::ServerOptions o;
-  o.lifetime = std::chrono::minutes(10);
-  auto srv = std::make_unique<test::LoopbackServer>(o);
-  test::Reply r;
-  r.headers = {"Content-Type: text/xml;charset=utf-8"};
-  r.body = kReply;
-  srv->SetDefaultReply(r);
-  return srv;
+  return benchsupport::ReplyServer(kReply, {"Content-Type: text/xml;charset=utf-8"});
 }
 
 std::unique_ptr<Probe> newCall(test::LoopbackServer& server, const char* transport) {
