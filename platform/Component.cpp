@@ -38,8 +38,8 @@ TComponent::~TComponent() {
   // Most components of a tree have no list: no links, no children.
   if (list_)
     dismantle();
-  else if (owner_)
-    owner_->RemoveComponent(this);
+  else if (TComponent* o = Owner())
+    o->RemoveComponent(this);
 }
 
 void TComponent::dismantle() noexcept {
@@ -53,7 +53,7 @@ void TComponent::dismantle() noexcept {
     }
   }
   DestroyComponents();
-  if (owner_) owner_->RemoveComponent(this);
+  if (TComponent* o = Owner()) o->RemoveComponent(this);
   if (list_) {
     delete list_->extra;
     releaseList();
@@ -166,7 +166,14 @@ TComponent* TComponent::Components(int index) const {
 }
 
 void TComponent::InsertComponent(TComponent* c) {
-  if (!c || c->owner_ == this) return;
+  if (!c || c->Owner() == this) return;
+  if (c->state_ & kHeld)
+    throw EComponentError(std::string(c->ClassName()) + " is held by " + std::string(c->owner_->ClassName()) +
+                          " and cannot be owned by " + std::string(ClassName()));
+  for (const TComponent* up = this; up; up = up->owner_)
+    if (up == c)
+      throw EComponentError(std::string(ClassName()) + " cannot own " + std::string(c->ClassName()) +
+                            ", which holds it");
   // Room first: a failed allocation leaves the component where it was.
   if (!list_ || list_->count == list_->capacity)
     resizeList(std::max<std::size_t>(4, list_ ? 2 * std::size_t{list_->capacity} : 0), prefixWords_);
@@ -176,7 +183,7 @@ void TComponent::InsertComponent(TComponent* c) {
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
-  if (!c || c->owner_ != this) return;
+  if (!c || c->Owner() != this) return;
   c->LeavingOwner();
   // Children are usually removed last-made first: search from the back.
   TComponent** at = items();

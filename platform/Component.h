@@ -43,13 +43,18 @@ public:
   std::string_view ClassName() const { return ClassType().name; }
   bool InheritsFrom(const TMetaClass& c) const { return ClassType().InheritsFrom(c); }
 
-  TComponent* Owner() const noexcept { return owner_; }
+  TComponent* Owner() const noexcept { return state_ & kHeld ? nullptr : owner_; }
+  // The owner, or the container that holds this component without owning it (setHolder).
+  TComponent* Holder() const noexcept { return owner_; }
   const std::string& Name() const;
   void SetName(const std::string& name);
 
   int ComponentCount() const noexcept { return list_ ? static_cast<int>(list_->count) : 0; }
   TComponent* Components(int index) const;  // EListError when out of range
-  void InsertComponent(TComponent* c);      // takes ownership; leaves a former owner
+  // Takes ownership; `c` leaves a former owner. EComponentError, nothing changed, when a
+  // container holds `c` (setHolder), or when `c` is this component or holds it, through owners
+  // or containers.
+  void InsertComponent(TComponent* c);
   void RemoveComponent(TComponent* c);      // gives up ownership without destroying
   void DestroyComponents();
   void ReserveComponents(std::size_t n);    // room for n owned children
@@ -72,6 +77,14 @@ protected:
   };
   Attachment* attachment() const noexcept;
   void setAttachment(std::unique_ptr<Attachment> a);
+
+  // For a container that frees what it holds without owning it: the component, which has no
+  // owner, is held by `h` until it is destroyed. It answers no Owner(), InsertComponent refuses
+  // it, and the walk that keeps components from holding themselves goes through `h`.
+  void setHolder(TComponent* h) noexcept {
+    owner_ = h;
+    state_ = h ? (state_ | kHeld) : (state_ & ~kHeld);
+  }
 
   // Makes the owned-children list with room for `n` children and `words` zeroed pointer-sized
   // words of the derived class's own in front of it, in one allocation while that stays small;
@@ -137,7 +150,7 @@ protected:
   }
 
 private:
-  enum : std::uint8_t { kDesigning = 1, kDestroying = 2 };
+  enum : std::uint8_t { kDesigning = 1, kDestroying = 2, kHeld = 4 };
   enum : std::uint8_t { kApart = 1, kPlaced = 2 };  // listFlags_
   struct Extra;  // name, free-notification links and attachment; allocated only when used
   // Header of the block made when the component first owns a child or needs its extras; the
@@ -174,7 +187,7 @@ private:
   void resizeList(std::size_t capacity, std::uint16_t words);
 
   // Kept to four words: schema trees hold millions of components, most of them childless.
-  TComponent* owner_ = nullptr;
+  TComponent* owner_ = nullptr;  // the holder, with kHeld
   List* list_ = nullptr;
   std::uint8_t state_ = 0;
   // A byte of its own: the list changes on the thread that adds a child while another thread

@@ -14,6 +14,7 @@ EIniFileException::~EIniFileException() = default;
 EAbstractError::~EAbstractError() = default;
 EInvalidCast::~EInvalidCast() = default;
 EClassNotFound::~EClassNotFound() = default;
+EComponentError::~EComponentError() = default;
 
 std::string SysErrorMessage(int code) {
   char buf[256];

@@ -73,6 +73,13 @@ public:
   ~EClassNotFound() override;
 };
 
+// A component put where it cannot go: under an owner it contains, or while a container holds it.
+class LUMO_CORE_API EComponentError : public Exception {
+public:
+  using Exception::Exception;
+  ~EComponentError() override;
+};
+
 // The operating system's message text for an error number, as strerror gives it.
 LUMO_CORE_API std::string SysErrorMessage(int code);
 

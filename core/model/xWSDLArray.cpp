@@ -53,7 +53,7 @@ void TXWSDLArray::reserve(std::size_t capacity) {
 void TXWSDLArray::place(std::unique_ptr<TXWSDLClass>& item, int index) noexcept {
   TXWSDLClass** at = items_->at();
   std::copy_backward(at + index, at + items_->count, at + items_->count + 1);
-  item->set(fHeldByArray, true);
+  item->setHolder(this);
   at[index] = item.release();
   ++items_->count;
   set(fEmptyArray, false);
@@ -66,13 +66,14 @@ void TXWSDLArray::checkIndex(int index) const {
 void TXWSDLArray::checkItem(std::unique_ptr<TXWSDLClass>& item) const {
   const std::string who(ClassName());
   if (!item) throw EListError(who + " cannot hold a nil element");
-  if (item->Owner() || item->has(fHeldByArray)) {
+  if (item->Holder()) {
     item.release();  // someone else frees it
     throw EListError(who + " refuses an element that another holder owns");
   }
   if (!item->InheritsFrom(elementInfo()))
     throw EListError(who + " refuses an element of class " + std::string(item->ClassName()));
-  for (const TComponent* c = this; c; c = c->Owner())
+  // Up through owners, and from elements to their arrays.
+  for (const TComponent* c = this; c; c = c->Holder())
     if (c == item.get()) throw EListError(who + " cannot hold an element that contains it");
 }
 
@@ -88,7 +89,7 @@ void TXWSDLArray::Put(int index, std::unique_ptr<TXWSDLClass>&& item) {
     item.release();  // already ours, at this very place
   } else {
     checkItem(item);
-    item->set(fHeldByArray, true);
+    item->setHolder(this);
     std::unique_ptr<TXWSDLClass> replaced(std::exchange(slot, item.release()));
   }
   set(fEmptyArray, false);

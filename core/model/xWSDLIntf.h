@@ -143,7 +143,6 @@ private:
   static TXWSDLClass* makeTree(const TMetaClass& c);
   enum : std::uint16_t {
     fDestroying = 1,
-    fHeldByArray = 2,
     fClassAttributes = 4,  // the class declares attribute properties
     fOwnAttributes = 8,    // the attribute-name list was changed: the side block holds it
     fNull = 16,            // values
@@ -164,6 +163,7 @@ private:
   using TComponent::forEachLinkWord;
   using TComponent::claimComponents;
   using TComponent::forgetComponents;
+  using TComponent::setHolder;
   Side* side() const noexcept;
   Side& makeSide();
   std::vector<std::string>& ownAttributes();
@@ -417,8 +417,10 @@ public:
   // Index errors (EListError) before anything changes. The array takes the item only on
   // success. An item is refused (EListError) when it is null, not of the element class, owned
   // by a component or held by an array (the caller's pointer is then released, since the item
-  // is not its to free), or when it contains this array. Putting an element back at its own
-  // index frees nothing.
+  // is not its to free), or when it contains this array, through owners or through the arrays
+  // that hold elements on the way up. Putting an element back at its own index frees nothing.
+  // An element has its array as its one holder until it is freed: it has no owner, and a
+  // component refuses to take it (InsertComponent raises EComponentError, nothing changed).
   TXWSDLClass* Get(int index) const;
   void Put(int index, std::unique_ptr<TXWSDLClass>&& item);
   void Insert(int index, std::unique_ptr<TXWSDLClass>&& item);  // index above Count: appended

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/Component.h"
 
 using namespace lumo;
@@ -63,6 +66,49 @@ TEST(Component, InsertMovesBetweenOwners) {
   b.InsertComponent(c);
   EXPECT_EQ(a.ComponentCount(), 0);
   EXPECT_EQ(c->Owner(), &b);
+}
+
+namespace {
+// A container that frees what it holds without owning it.
+class Box : public TComponent {
+public:
+  using TComponent::TComponent;
+  TComponent* hold(std::unique_ptr<TComponent> c) {
+    static_cast<Box*>(c.get())->setHolder(this);
+    held_.push_back(std::move(c));
+    return held_.back().get();
+  }
+
+private:
+  std::vector<std::unique_ptr<TComponent>> held_;
+};
+}  // namespace
+
+// No component comes to own itself or what holds it, through owners or containers, and what a
+// container holds has no owner besides.
+TEST(Component, InsertRefusesWhatWouldHoldItselfOrIsHeld) {
+  Probe a(nullptr);
+  auto* b = new Probe(&a);
+  auto* c = new Probe(b);
+  EXPECT_THROW(c->InsertComponent(&a), EComponentError);
+  EXPECT_THROW(b->InsertComponent(b), EComponentError);
+  EXPECT_EQ(a.Owner(), nullptr);
+  EXPECT_EQ(b->ComponentCount(), 1);
+
+  auto* box = new Box(b);
+  TComponent* held = box->hold(std::make_unique<Box>(nullptr));
+  EXPECT_EQ(held->Owner(), nullptr);
+  EXPECT_EQ(held->Holder(), box);
+  EXPECT_THROW(a.InsertComponent(held), EComponentError);
+  EXPECT_THROW(box->InsertComponent(held), EComponentError);
+  box->RemoveComponent(held);  // not owned: nothing happens
+  EXPECT_EQ(held->Holder(), box);
+  auto* below = new Probe(held);
+  EXPECT_THROW(below->InsertComponent(&a), EComponentError);
+  EXPECT_THROW(held->InsertComponent(box), EComponentError);
+  EXPECT_EQ(box->Owner(), b);
+  c->InsertComponent(below);  // nothing on the way up from c holds it
+  EXPECT_EQ(below->Owner(), c);
 }
 
 TEST(ClassRegistry, ByNameIgnoringCaseAndRefusingClashes) {
