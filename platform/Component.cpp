@@ -1,6 +1,8 @@
 #include "platform/Component.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -27,10 +29,24 @@ TComponent* TMetaClass::Create(TComponent* owner) const {
   return create(owner);
 }
 
+namespace {
+// Linked components may be freed on two threads at once (a child moved out of a tree, and the
+// tree that still names it), so one lock guards every component's links. A component being told
+// of another's end is pinned meanwhile: its own teardown waits until no other thread tells it
+// anything more, so it is whole while it is told.
+std::mutex gLinks;
+std::condition_variable gUnpinned;
+// Components this thread is telling. One that goes from within its own Notification does not
+// wait for this thread, and leaves its entry empty so that it is not touched afterwards.
+thread_local std::vector<const TComponent*> tTelling;
+}  // namespace
+
 struct TComponent::Extra {
   std::string name;
-  std::vector<TComponent*> notifiers;  // components linked both ways by FreeNotification
+  std::vector<TComponent*> notifiers;  // linked both ways by FreeNotification; under gLinks
   std::unique_ptr<Attachment> attachment;
+  // Links and pins, changed under gLinks: a component that has none is freed without the lock.
+  std::atomic<std::uint32_t> ties{0};
 };
 
 TComponent::~TComponent() {
@@ -42,16 +58,47 @@ TComponent::~TComponent() {
     o->RemoveComponent(this);
 }
 
-void TComponent::dismantle() noexcept {
-  if (Extra* x = list_->extra) {
-    // Tell every linked component we are gone, and drop our entry from their lists.
-    auto notifiers = std::move(x->notifiers);
-    x->notifiers.clear();
-    for (TComponent* c : notifiers) {
-      c->unlinkNotifier(this);
-      c->Notification(this, TOperation::opRemove);
+void TComponent::releaseLinks() noexcept {
+  Extra* x = list_->extra;
+  if (x->ties.load(std::memory_order_acquire) == 0) return;
+  std::vector<TComponent*> told;
+  {
+    std::lock_guard<std::mutex> guard(gLinks);
+    told.swap(x->notifiers);
+    // Each link becomes a pin on the other end until it has been told (pinned before it is
+    // unlinked, so that its count is never seen at zero meanwhile).
+    for (TComponent* c : told) {
+      c->list_->extra->ties.fetch_add(1, std::memory_order_acq_rel);
+      c->unlinkNotifierLocked(this);
+    }
+    x->ties.fetch_sub(static_cast<std::uint32_t>(told.size()), std::memory_order_acq_rel);
+  }
+  for (TComponent* c : told) {
+    tTelling.push_back(c);
+    c->Notification(this, TOperation::opRemove);
+    const bool gone = tTelling.back() == nullptr;
+    tTelling.pop_back();
+    if (gone) continue;
+    {
+      std::lock_guard<std::mutex> guard(gLinks);
+      c->list_->extra->ties.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    gUnpinned.notify_all();
+  }
+  std::uint32_t mine = 0;
+  for (const TComponent*& t : tTelling) {
+    if (t == this) {
+      t = nullptr;
+      ++mine;
     }
   }
+  if (x->ties.load(std::memory_order_acquire) == mine) return;
+  std::unique_lock<std::mutex> guard(gLinks);
+  gUnpinned.wait(guard, [&] { return x->ties.load(std::memory_order_acquire) == mine; });
+}
+
+void TComponent::dismantle() noexcept {
+  if (list_->extra) releaseLinks();
   DestroyComponents();
   if (TComponent* o = Owner()) o->RemoveComponent(this);
   if (list_) {
@@ -222,23 +269,46 @@ void TComponent::destroyAllUnheard() noexcept {
 
 void TComponent::FreeNotification(TComponent* c) {
   if (!c || c == this) return;
-  auto& mine = extra().notifiers;
-  if (std::find(mine.begin(), mine.end(), c) == mine.end()) mine.push_back(c);
-  auto& theirs = c->extra().notifiers;
-  if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
+  Extra& mine = extra();
+  Extra& theirs = c->extra();
+  std::lock_guard<std::mutex> guard(gLinks);
+  const bool linked = std::ranges::find(mine.notifiers, c) != mine.notifiers.end();
+  const bool back = std::ranges::find(theirs.notifiers, this) != theirs.notifiers.end();
+  // Room on both sides first: a link is made whole or not at all.
+  if (!linked) mine.notifiers.reserve(mine.notifiers.size() + 1);
+  if (!back) theirs.notifiers.reserve(theirs.notifiers.size() + 1);
+  if (!linked) {
+    mine.notifiers.push_back(c);
+    mine.ties.fetch_add(1, std::memory_order_acq_rel);
+  }
+  if (!back) {
+    theirs.notifiers.push_back(this);
+    theirs.ties.fetch_add(1, std::memory_order_acq_rel);
+  }
 }
 
 void TComponent::RemoveFreeNotification(TComponent* c) {
   if (!c) return;
-  unlinkNotifier(c);
-  c->unlinkNotifier(this);
+  std::lock_guard<std::mutex> guard(gLinks);
+  unlinkNotifierLocked(c);
+  c->unlinkNotifierLocked(this);
 }
 
 void TComponent::unlinkNotifier(TComponent* c) noexcept {
+  if (!extraIfAny()) return;
+  std::lock_guard<std::mutex> guard(gLinks);
+  unlinkNotifierLocked(c);
+}
+
+std::size_t TComponent::unlinkNotifierLocked(TComponent* c) noexcept {
   Extra* x = extraIfAny();
-  if (!x) return;
+  if (!x) return 0;
   auto& v = x->notifiers;
-  v.erase(std::remove(v.begin(), v.end(), c), v.end());
+  const auto end = std::remove(v.begin(), v.end(), c);
+  const auto gone = static_cast<std::uint32_t>(v.end() - end);
+  v.erase(end, v.end());
+  if (gone) x->ties.fetch_sub(gone, std::memory_order_acq_rel);
+  return gone;
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {

@@ -59,7 +59,10 @@ public:
   void DestroyComponents();
   void ReserveComponents(std::size_t n);    // room for n owned children
 
-  // Asks for a opRemove Notification when `c` is destroyed (and tells `c` likewise).
+  // Asks for a opRemove Notification when `c` is destroyed (and tells `c` likewise). Two linked
+  // components may be destroyed on two threads at once: each is told while the other is whole,
+  // given that a class overriding Notification lets go of its links first (see
+  // releaseFreeNotifications).
   void FreeNotification(TComponent* c);
   void RemoveFreeNotification(TComponent* c);
   virtual void Notification(TComponent* component, TOperation operation);
@@ -84,6 +87,13 @@ protected:
   void setHolder(TComponent* h) noexcept {
     owner_ = h;
     state_ = h ? (state_ | kHeld) : (state_ & ~kHeld);
+  }
+
+  // Tells every component linked by FreeNotification that this one goes, and waits while other
+  // threads are telling this one of their end. The destructor does it; a derived class whose
+  // Notification reads its own state does it first thing in its destructor, or earlier.
+  void releaseFreeNotifications() noexcept {
+    if (list_ && list_->extra) releaseLinks();
   }
 
   // Makes the owned-children list with room for `n` children and `words` zeroed pointer-sized
@@ -183,7 +193,9 @@ private:
   }
   Extra* extraIfAny() const noexcept { return list_ ? list_->extra : nullptr; }
   Extra& extra();
+  void releaseLinks() noexcept;
   void unlinkNotifier(TComponent* c) noexcept;
+  std::size_t unlinkNotifierLocked(TComponent* c) noexcept;
   void resizeList(std::size_t capacity, std::uint16_t words);
 
   // Kept to four words: schema trees hold millions of components, most of them childless.

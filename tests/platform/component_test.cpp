@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Component.h"
@@ -109,6 +110,63 @@ TEST(Component, InsertRefusesWhatWouldHoldItselfOrIsHeld) {
   EXPECT_EQ(box->Owner(), b);
   c->InsertComponent(below);  // nothing on the way up from c holds it
   EXPECT_EQ(below->Owner(), c);
+}
+
+namespace {
+// Notes in its own state what it is told, and lets go of its links before that state goes.
+class Tracker : public TComponent {
+public:
+  using TComponent::TComponent;
+  ~Tracker() override { releaseFreeNotifications(); }
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove) told.push_back(c);
+  }
+  std::vector<TComponent*> told;
+};
+
+// Frees itself when told that what it watches is gone.
+class SelfFreeing : public TComponent {
+public:
+  using TComponent::TComponent;
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove) delete this;
+  }
+};
+}  // namespace
+
+// Two linked components freed on two threads at once: whichever is told, it is told while whole.
+TEST(Component, LinkedComponentsFreedOnTwoThreadsAtOnce) {
+  for (int round = 0; round < 200; ++round) {
+    auto* a = new Tracker(nullptr);
+    auto* b = new Tracker(nullptr);
+    auto* c = new Tracker(nullptr);
+    a->FreeNotification(b);
+    b->FreeNotification(c);
+    c->FreeNotification(a);
+    std::thread other([b] { delete b; });
+    std::thread third([c] { delete c; });
+    delete a;
+    other.join();
+    third.join();
+  }
+}
+
+// A component that frees itself from its Notification is not touched again.
+TEST(Component, AComponentToldMayFreeItself) {
+  auto* watched = new Probe(nullptr);
+  Tracker bystander(nullptr);
+  auto* gone = new SelfFreeing(nullptr);
+  gone->FreeNotification(watched);
+  bystander.FreeNotification(watched);
+  gone->FreeNotification(&bystander);
+  const TComponent* const first = gone;
+  delete watched;
+  // It went first, while `watched` was telling it.
+  ASSERT_EQ(bystander.told.size(), 2u);
+  EXPECT_EQ(bystander.told[0], first);
+  EXPECT_EQ(bystander.told[1], watched);
 }
 
 TEST(ClassRegistry, ByNameIgnoringCaseAndRefusingClashes) {
