@@ -381,6 +381,9 @@ void TXWSDLClass::operator delete(void* p) noexcept {
 void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noexcept {
   Releases& r = tReleases;
   const std::size_t home = p->home_;
+  // While the object is whole: components linked to it read their own state when told, and it
+  // reads its slots when told of their end.
+  p->releaseFreeNotifications();
   ++r.depth;
   if (home <= 1) p->dropCopiedTree();  // the root of a tree, maybe
   p->~TXWSDLClass();
@@ -672,6 +675,11 @@ void TXWSDLClass::OwnedComponentDestroying(TComponent* c) {
 }
 
 void TXWSDLClass::LeavingOwner() {
+  // A slot of the owner left keeps naming this object: the owner watches it from now on, so that
+  // the slot empties when it is freed.
+  TComponent* o = Owner();
+  if (o->InheritsFrom(TXWSDLClass::Meta) && static_cast<TXWSDLClass*>(o)->holdsChild(this))
+    o->FreeNotification(this);
   if (!has(fParentIsOwner)) return;
   makeSide().parent = static_cast<TXWSDLClass*>(Owner());
   set(fParentIsOwner, false);

@@ -95,8 +95,9 @@ public:
   TXWSDLClass* child(std::size_t slot) const noexcept { return slots()[slot]; }
   // Points the property at `v` (nullptr allowed); ownership does not change: the former child
   // stays owned by this object, and `v` should be made with this object as owner. An object
-  // owned elsewhere is watched, so the slot is emptied when it is destroyed. EInvalidCast when
-  // `v` is not of the property's declared class, EListError for a slot out of range.
+  // owned elsewhere is watched, so the slot is emptied when it is destroyed; so is a child that
+  // moves to another owner, whose slot names it for as long as it lives. EInvalidCast when `v`
+  // is not of the property's declared class, EListError for a slot out of range.
   void setChild(std::size_t slot, TXWSDLClass* v);
 
   // Conversions through the XML engine and the zip archive.
@@ -164,6 +165,7 @@ private:
   using TComponent::claimComponents;
   using TComponent::forgetComponents;
   using TComponent::setHolder;
+  using TComponent::releaseFreeNotifications;
   Side* side() const noexcept;
   Side& makeSide();
   std::vector<std::string>& ownAttributes();

@@ -293,6 +293,45 @@ TEST_F(TradingHostileReply, AnAbortAskedWhileSuchAReplyIsReadEndsTheCallPromptly
   EXPECT_EQ(t.Error(), ErrorTable(1));
 }
 
+// A part of a reply moved into a component of the caller's: the response goes on naming it while
+// it lives, so the next reply is read into it; once it is freed the next replies are read into
+// what the response still holds.
+TEST(TradingReplyObjects, APartMovedAwayStaysInTheResponseUntilFreed) {
+  ClearProxyEnvironment();
+  LoopbackServer server;
+  TradingProbe t(nullptr);
+  SessionKeys k;
+  k.tradingUrl = server.Url("/ws/api.dll");
+  fill(*t.Session(), k);
+  t.HTTP()->SetRetries(1);
+  t.HTTP()->SetTimeOut(10);
+  server.SetDefaultReply(XmlReply(kItemReply));
+  t.GetItem().Request()->ItemID()->SetW3CValue("110000000001");
+  ASSERT_TRUE(t.Call()) << t.Error().EStr;
+  TeBayT_GetItemResponse* response = t.GetItem().Response();
+  TeBayT_ItemType* item = response->Item();
+  {
+    TComponent keeper(nullptr);
+    keeper.InsertComponent(item);
+    item->Title()->SetValue("changed by the caller");
+    ASSERT_TRUE(t.Call()) << t.Error().EStr;
+    EXPECT_EQ(t.GetItem().Response(), response);
+    EXPECT_EQ(response->Item(), item);
+    EXPECT_EQ(item->Title()->GetValue(), "Brass compass");
+    EXPECT_EQ(item->Owner(), &keeper);
+  }
+  EXPECT_EQ(response->Item(), nullptr);
+  // A reply with an item has nowhere to go now: a failed read, reported.
+  EXPECT_FALSE(t.Call());
+  EXPECT_EQ(t.Error().EType, 4);
+  server.SetDefaultReply(XmlReply(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+      "<Timestamp>2026-01-02T03:04:05.000Z</Timestamp><Ack>Success</Ack></GetItemResponse>"));
+  ASSERT_TRUE(t.Call()) << t.Error().EStr;
+  EXPECT_TRUE(response->Ack()->is_Success());
+  EXPECT_EQ(response->Item(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, TradingOverTransport,
                          ::testing::Values("TeBayWinInetHTTPLayer", "TeBayWinHttpHTTPLayer",
                                            "TeBayWinHttpComHTTPLayer", "TeBayUrlMonHTTPLayer"),

@@ -16,6 +16,142 @@ using test::Make;
 
 constexpr int kRounds = 4;
 
+std::size_t slotOf(const TXWSDLClass& parent, const TXWSDLClass* child) {
+  for (std::size_t k = 0; k < parent.childCount(); ++k)
+    if (parent.child(k) == child) return k;
+  ADD_FAILURE() << child->ClassName() << " is in no slot of " << parent.ClassName();
+  return 0;
+}
+
+// A child of a tree, the object whose slot names it, a value inside it and one elsewhere.
+struct MovedChild {
+  const char* label;
+  const char* root;
+  TXWSDLClass* (*parent)(TXWSDLClass& root);
+  TXWSDLClass* (*child)(TXWSDLClass& parent);
+  TXWSDLType* (*inside)(TXWSDLClass& child);
+  const char* text;  // set inside, and so written by the old tree
+  TXWSDLType* (*elsewhere)(TXWSDLClass& root);
+  const char* other;
+};
+
+TeBayT_GetItemResponse& response(TXWSDLClass& o) { return static_cast<TeBayT_GetItemResponse&>(o); }
+
+const MovedChild kMovedChildren[] = {
+    {"AttributeOfAValue", "TeBayT_AmountType", [](TXWSDLClass& r) { return &r; },
+     [](TXWSDLClass& p) -> TXWSDLClass* { return static_cast<TeBayT_AmountType&>(p).currencyID(); },
+     [](TXWSDLClass& c) { return &static_cast<TXWSDLType&>(c); }, "EUR",
+     [](TXWSDLClass& r) { return &static_cast<TXWSDLType&>(r); }, "2.5"},
+    {"ItemOfAResponse", "TeBayT_GetItemResponse", [](TXWSDLClass& r) { return &r; },
+     [](TXWSDLClass& p) -> TXWSDLClass* { return response(p).Item(); },
+     [](TXWSDLClass& c) -> TXWSDLType* { return static_cast<TeBayT_ItemType&>(c).Title(); }, "kept title",
+     [](TXWSDLClass& r) -> TXWSDLType* { return response(r).Version(); }, "1415"},
+    {"PriceDeepInAResponse", "TeBayT_GetItemResponse",
+     [](TXWSDLClass& r) -> TXWSDLClass* { return response(r).Item()->SellingStatus(); },
+     [](TXWSDLClass& p) -> TXWSDLClass* { return static_cast<TeBayT_SellingStatusType&>(p).CurrentPrice(); },
+     [](TXWSDLClass& c) { return &static_cast<TXWSDLType&>(c); }, "12.5",
+     [](TXWSDLClass& r) -> TXWSDLType* { return response(r).Item()->Title(); }, "still here"},
+};
+
+// How a child leaves its tree and is freed: `away` moves it out (a component to free it given),
+// `free` frees it.
+struct Leaving {
+  const char* label;
+  void (*away)(TXWSDLClass& parent, TXWSDLClass& child, std::unique_ptr<TComponent>& holder);
+  void (*free)(TXWSDLClass& child, std::unique_ptr<TComponent>& holder);
+};
+
+const Leaving kLeavings[] = {
+    {"IntoAComponentFreedWithIt",
+     [](TXWSDLClass&, TXWSDLClass& c, std::unique_ptr<TComponent>& h) {
+       h = std::make_unique<TComponent>(nullptr);
+       h->InsertComponent(&c);
+     },
+     [](TXWSDLClass&, std::unique_ptr<TComponent>& h) { h.reset(); }},
+    {"IntoASchemaObjectFreedWithIt",
+     [](TXWSDLClass&, TXWSDLClass& c, std::unique_ptr<TComponent>& h) {
+       h = std::make_unique<TeBayT_ErrorType>(nullptr);
+       h->InsertComponent(&c);
+     },
+     [](TXWSDLClass&, std::unique_ptr<TComponent>& h) { h.reset(); }},
+    {"RemovedThenDeleted",
+     [](TXWSDLClass& p, TXWSDLClass& c, std::unique_ptr<TComponent>&) { p.RemoveComponent(&c); },
+     [](TXWSDLClass& c, std::unique_ptr<TComponent>&) { delete &c; }},
+    {"AwayAndBackThenDeleted",
+     [](TXWSDLClass& p, TXWSDLClass& c, std::unique_ptr<TComponent>& h) {
+       h = std::make_unique<TComponent>(nullptr);
+       h->InsertComponent(&c);
+       h->RemoveComponent(&c);
+       p.InsertComponent(&c);
+     },
+     [](TXWSDLClass& c, std::unique_ptr<TComponent>&) { delete &c; }},
+};
+
+// While it lives the moved child stays in its slot, and the old tree reads, clears and writes
+// it; once it is freed the slot is empty and the old tree goes on without it.
+TEST(TradingOwnership, AMovedChildStaysInItsSlotWhileItLivesAndLeavesItWhenFreed) {
+  for (const MovedChild& m : kMovedChildren) {
+    for (const Leaving& l : kLeavings) {
+      for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(std::string(m.label) + ", " + l.label + ", round " + std::to_string(round));
+        auto root = Make(m.root);
+        TXWSDLClass* parent = m.parent(*root);
+        TXWSDLClass* child = m.child(*parent);
+        const std::size_t slot = slotOf(*parent, child);
+        std::unique_ptr<TComponent> holder;
+        m.elsewhere(*root)->SetW3CValue(m.other);
+        l.away(*parent, *child, holder);
+
+        ASSERT_EQ(parent->child(slot), child);
+        m.inside(*child)->SetW3CValue(m.text);
+        EXPECT_FALSE(root->IsNull());
+        const std::string both = root->ToUnicodeString();
+        EXPECT_NE(both.find(m.text), std::string::npos) << both;
+        root->Clear();
+        EXPECT_TRUE(m.inside(*child)->IsNull());
+        root->FromUnicodeString(both);
+        EXPECT_EQ(m.inside(*child)->GetW3CValue(), m.text);
+        EXPECT_EQ(root->ToUnicodeString(), both);
+
+        l.free(*child, holder);
+        EXPECT_EQ(parent->child(slot), nullptr);
+        root->Clear();
+        EXPECT_TRUE(root->IsNull());
+        m.elsewhere(*root)->SetW3CValue(m.other);
+        const std::string rest = root->ToUnicodeString();
+        EXPECT_EQ(rest.find(m.text), std::string::npos) << rest;
+        EXPECT_NE(rest.find(m.other), std::string::npos) << rest;
+        root->Clear();
+        root->FromUnicodeString(rest);
+        EXPECT_EQ(root->ToUnicodeString(), rest);
+      }
+    }
+  }
+}
+
+// The old parent outlives nothing it should not: freed first, the moved child goes on, and
+// freeing it later touches nothing of the old tree.
+TEST(TradingOwnership, AMovedChildOutlivesTheTreeItLeft) {
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    TComponent keeper(nullptr);
+    auto* r = new TeBayT_GetItemResponse(nullptr);
+    TeBayT_AmountType* price = r->Item()->SellingStatus()->CurrentPrice();
+    keeper.InsertComponent(price);
+    keeper.InsertComponent(r->Item());
+    delete r;
+    price->SetW3CValue("3.25");
+    price->currencyID()->SetW3CValue("USD");
+    EXPECT_EQ(price->GetW3CValue(), "3.25");
+    delete price;  // the item that named it is still alive, in the keeper
+    ASSERT_EQ(keeper.ComponentCount(), 1);
+    auto* item = static_cast<TeBayT_ItemType*>(keeper.Components(0));
+    EXPECT_EQ(item->SellingStatus()->CurrentPrice(), nullptr);
+    item->Clear();
+    EXPECT_TRUE(item->IsNull());
+  }
+}
+
 // An element of an array has its array as its one holder: no component may own it too, and the
 // array takes nothing another holder has.
 TEST(TradingOwnership, AnArrayElementHasNoOtherHolder) {
