@@ -284,10 +284,14 @@ struct TreeImage {
   // destructors: owner, list, list header and children words, each as in the image (slots may
   // change without changing what owns what). Then the values' texts and the arrays' elements
   // are all that is left to free, in the order the destructors would.
-  std::vector<std::uint16_t> checkInner;    // words pointing into the block
-  std::vector<std::uint16_t> checkLiteral;  // words as they are in the image
-  std::vector<std::uint16_t> values;        // where the values are
-  std::vector<std::uint16_t> arrays;        // where the arrays are, in teardown order
+  // The root's children, shown in the tree by the root's own list, are checked first; then the
+  // other words in memory order. An object lies after its parent's list, so its own words are
+  // read only once its parent's list header and children words have shown it still in the tree:
+  // one that left it may be being freed on another thread.
+  std::vector<std::uint16_t> checkRoot;  // words naming the root
+  std::vector<std::uint32_t> checks;     // a word's byte offset, + 1 when it points into the block
+  std::vector<std::uint16_t> values;     // where the values are
+  std::vector<std::uint16_t> arrays;     // where the arrays are, in teardown order
 };
 }  // namespace
 
@@ -521,15 +525,18 @@ void TXWSDLClass::keepImage(const Plan& plan, std::size_t from, std::uint32_t pl
       return;
     }
     const auto at = static_cast<std::uint16_t>((reinterpret_cast<char*>(&word) - first) / kWord);
+    // Slots are not checked: they do not decide what owns what, and another thread may empty one.
+    const bool checked = kind != Link::Prefix;
     if (kind == Link::Header || !word) {
-      if (kind != Link::Prefix) img->checkLiteral.push_back(at);
+      if (checked) img->checks.push_back(static_cast<std::uint32_t>(at * kWord));
     } else if (word == this) {
       img->toRoot.push_back(at);
       img->words[at] = 0;
+      if (checked) img->checkRoot.push_back(at);
     } else if (inside(word)) {
       img->inner.push_back(at);
-      if (kind != Link::Prefix) img->checkInner.push_back(at);
       img->words[at] = offset(word);
+      if (checked) img->checks.push_back(static_cast<std::uint32_t>(at * kWord + 1));
     } else {
       ok = false;
     }
@@ -552,7 +559,8 @@ void TXWSDLClass::keepImage(const Plan& plan, std::size_t from, std::uint32_t pl
   }
   if (!ok || img->objects != b.placed - placedBefore) return;
   // Checked and freed in the order of memory, which the hardware fetches ahead.
-  for (auto* v : {&img->checkInner, &img->checkLiteral, &img->toRoot, &img->values}) std::sort(v->begin(), v->end());
+  std::sort(img->checks.begin(), img->checks.end());
+  for (auto* v : {&img->checkRoot, &img->toRoot, &img->values}) std::sort(v->begin(), v->end());
   TreeImage* expected = nullptr;
   if (slot.compare_exchange_strong(expected, img.get(), std::memory_order_acq_rel)) img.release();
 }
@@ -581,17 +589,27 @@ bool TXWSDLClass::dropCopiedTree() noexcept {
     std::memcpy(&w, at + i * kWord, kWord);
     return w;
   };
-  const std::uintptr_t* expected = img->words.data();
-  const auto offset = reinterpret_cast<std::uintptr_t>(base);
-  for (const std::uint16_t i : img->checkInner) {
-    __builtin_prefetch(at + i * kWord + 1024);  // the first look at a tree mostly out of the caches
-    if (word(i) != expected[i] + offset) return false;
-  }
-  for (const std::uint16_t i : img->checkLiteral)
-    if (word(i) != expected[i]) return false;
   const auto self = reinterpret_cast<std::uintptr_t>(this);
-  for (const std::uint16_t i : img->toRoot)
+  for (const std::uint16_t i : img->checkRoot)
     if (word(i) != self) return false;
+  const auto offset = reinterpret_cast<std::uintptr_t>(base);
+  const auto* image = reinterpret_cast<const char*>(img->words.data());
+  // The block's address added to the words that point into it.
+  const auto same = [&](std::uint32_t c) {
+    const std::uint32_t b = c & ~std::uint32_t{1};
+    std::uintptr_t w, e;
+    std::memcpy(&w, at + b, kWord);
+    std::memcpy(&e, image + b, kWord);
+    return w == e + (offset & (0 - std::uintptr_t{c & 1}));
+  };
+  const std::uint32_t* c = img->checks.data();
+  const std::uint32_t* const end = c + img->checks.size();
+  for (; end - c >= 4; c += 4) {
+    __builtin_prefetch(at + c[0] + 1024);  // the first look at a tree mostly out of the caches
+    if (!same(c[0]) || !same(c[1]) || !same(c[2]) || !same(c[3])) return false;
+  }
+  for (; c != end; ++c)
+    if (!same(*c)) return false;
   char* objects = base + img->from;
   for (const std::uint16_t i : img->values)
     if (TXWSDLType::Text* t = reinterpret_cast<TXWSDLType*>(objects + i * kWord)->textBlock()) TXWSDLType::freeText(t);

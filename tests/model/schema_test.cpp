@@ -577,6 +577,23 @@ TEST(SchemaObject, TreesFreedWholeOrChangedFreeWhatTheyHold) {
   }
 }
 
+// A grandchild moved out of a tree copied from an image, freed on another thread while the tree
+// is freed here: deciding whether the tree may go whole reads nothing of what left it.
+TEST(SchemaObject, ObjectsThatLeftACopiedTreeFreedOnAnotherThread) {
+  registerTestSchema();
+  TXWSDLClass::RegisterClass(TTst_Deep::Meta);
+  for (int round = 0; round < 40; ++round) {
+    auto* t = new TTst_Deep(nullptr);
+    auto* keeper = new TComponent(nullptr);
+    // The last child leaves its parent's list words as they were, but for the count.
+    TXWSDLClass* parent = t->child(round % 2 ? 0 : 2);
+    keeper->InsertComponent(parent->Components(round % 4 < 2 ? parent->ComponentCount() - 1 : 0));
+    std::thread other([keeper] { delete keeper; });
+    delete t;
+    other.join();
+  }
+}
+
 // A class with state of its own makes its trees be built by their constructors every time.
 TEST(SchemaObject, TreesHoldingAnApplicationsClassAreBuiltEveryTime) {
   registerTestSchema();

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "api1/trading/eBayTradingAPI.h"
 #include "tests/support/SchemaObjects.h"
@@ -223,6 +224,23 @@ TEST(TradingOwnership, AnObjectNeverHoldsWhatHoldsIt) {
               static_cast<int>(r.Item()->SellingStatus()->childCount()));
     r.Item()->Title()->SetW3CValue("whole");
     EXPECT_NE(r.ToUnicodeString().find("whole"), std::string::npos);
+  }
+}
+
+// A grandchild moved out of a tree and freed on one thread while the tree is freed on another:
+// the check that decides whether the tree may go whole reads nothing of the grandchild.
+TEST(TradingOwnership, AMovedGrandchildAndItsOldTreeFreedOnTwoThreads) {
+  for (int round = 0; round < 40; ++round) {
+    auto* item = new TeBayT_ItemType(nullptr);
+    auto* keeper = new TComponent(nullptr);
+    // The last child of its parent leaves the words of the parent's list as they were, but
+    // for the count; one in the middle moves the others down.
+    TXWSDLClass* parent = round % 2 ? static_cast<TXWSDLClass*>(item->SellingStatus()) : item->ListingDetails();
+    const int which = round % 4 < 2 ? parent->ComponentCount() - 1 : 1;
+    keeper->InsertComponent(parent->Components(which));
+    std::thread other([keeper] { delete keeper; });
+    delete item;
+    other.join();
   }
 }
 
