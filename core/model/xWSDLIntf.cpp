@@ -10,6 +10,10 @@
 #include "platform/AnsiText.h"
 #include "platform/Exceptions.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace lumo {
 
 #define LUMO_SCHEMA_BASE_IMPL(Class, Parent)                                                      \
@@ -77,6 +81,16 @@ constexpr std::uint32_t kFilling = 1u << 31;
 
 constexpr std::size_t rounded(std::size_t bytes) noexcept { return (bytes + kWord - 1) & ~(kWord - 1); }
 
+// Under AddressSanitizer the room of every object freed inside a live block is poisoned and no
+// block is kept for reuse, so that a stale pointer into a tree is reported like any other.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedFrees = true;
+void poisonFreed(const void* p, std::size_t bytes) noexcept { ASAN_POISON_MEMORY_REGION(p, bytes); }
+#else
+constexpr bool kSanitizedFrees = false;
+void poisonFreed(const void*, std::size_t) noexcept {}
+#endif
+
 // Freed blocks of the larger sizes are kept for the next trees, up to a bound: handing the
 // memory of a large tree back to the system as it is freed only to fault it in again for the
 // next reply costs more than building the tree.
@@ -84,7 +98,7 @@ class BlockCache {
 public:
   static constexpr std::size_t kFrom = std::size_t{16} << 10;  // smaller blocks: malloc's bins
   static constexpr std::size_t kStep = std::size_t{4} << 10;
-  static constexpr std::size_t kLimit = std::size_t{64} << 20;
+  static constexpr std::size_t kLimit = kSanitizedFrees ? 0 : std::size_t{64} << 20;
   static constexpr std::size_t kLargest = kMaxBlock / kStep * kStep;
 
   // The bytes a block of at least `bytes` is made with.
@@ -382,7 +396,7 @@ void TXWSDLClass::operator delete(void* p) noexcept {
     ::operator delete(p);
 }
 
-void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noexcept {
+void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t, std::size_t bytes) noexcept {
   Releases& r = tReleases;
   const std::size_t home = p->home_;
   // While the object is whole: components linked to it read their own state when told, and it
@@ -392,10 +406,12 @@ void TXWSDLClass::operator delete(TXWSDLClass* p, std::destroying_delete_t) noex
   if (home <= 1) p->dropCopiedTree();  // the root of a tree, maybe
   p->~TXWSDLClass();
   --r.depth;
-  if (home == 0)
+  if (home == 0) {
     ::operator delete(static_cast<void*>(p));
-  else
+  } else {
+    poisonFreed(p, rounded(bytes));
     r.objects.add(reinterpret_cast<TreeBlock*>(reinterpret_cast<char*>(p) - home * kWord));
+  }
   if (r.depth == 0) r.flush();
 }
 
@@ -614,6 +630,7 @@ bool TXWSDLClass::dropCopiedTree() noexcept {
   for (const std::uint16_t i : img->values)
     if (TXWSDLType::Text* t = reinterpret_cast<TXWSDLType*>(objects + i * kWord)->textBlock()) TXWSDLType::freeText(t);
   for (const std::uint16_t i : img->arrays) reinterpret_cast<TXWSDLArray*>(objects + i * kWord)->TXWSDLArray::Clear();
+  poisonFreed(objects, img->words.size() * kWord);
   forgetComponents();
   tReleases.objects.add(block, img->objects);
   return true;

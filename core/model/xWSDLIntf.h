@@ -57,7 +57,7 @@ public:
   // Objects below the outermost one of a tree come from the tree's block when it has room.
   static void* operator new(std::size_t bytes);
   static void operator delete(void* p) noexcept;  // a constructor that failed
-  static void operator delete(TXWSDLClass* p, std::destroying_delete_t) noexcept;
+  static void operator delete(TXWSDLClass* p, std::destroying_delete_t, std::size_t bytes) noexcept;
 
   // The description of the object's class: its class reference, which every schema class
   // declares as a ClassInfo (TXWSDLClass's while base constructors and destructors run).
